@@ -1,0 +1,119 @@
+#include "app_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <future>
+#include <thread>
+
+namespace vantorelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Broadcast, SendWithoutReceiverFailsAndKeepsNothing) {
+  auto [tx, first] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
+  { auto dropped = std::move(first); }
+  EXPECT_EQ(tx.receiver_count(), 0u);
+  EXPECT_FALSE(tx.send("lost"));
+  auto rx = tx.subscribe();
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(Empty{}));
+  EXPECT_TRUE(tx.send("seen"));
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(std::string("seen")));
+}
+
+TEST(Broadcast, ReceiverSeventeenBehindLosesTheOldest) {
+  auto [tx, rx] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
+  for (int i = 1; i <= 17; ++i) ASSERT_TRUE(tx.send("save " + std::to_string(i)));
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(Lagged{1}));
+  for (int i = 2; i <= 17; ++i) {
+    EXPECT_EQ(rx.try_recv(), BroadcastItem("save " + std::to_string(i)));
+  }
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(Empty{}));
+}
+
+TEST(Broadcast, EachReceiverKeepsItsOwnPlace) {
+  auto [tx, a] = make_broadcast(4);
+  EXPECT_TRUE(tx.send("1"));
+  auto b = tx.subscribe();
+  EXPECT_TRUE(tx.send("2"));
+  EXPECT_EQ(a.try_recv(), BroadcastItem(std::string("1")));
+  EXPECT_EQ(b.try_recv(), BroadcastItem(std::string("2")));
+  EXPECT_EQ(a.try_recv(), BroadcastItem(std::string("2")));
+}
+
+TEST(Broadcast, ClosedAfterLastSenderOnceDrained) {
+  auto [tx, rx] = make_broadcast(4);
+  {
+    BroadcastSender copy = tx;
+    BroadcastSender gone = std::move(tx);
+    EXPECT_TRUE(copy.send("last"));
+  }
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(std::string("last")));
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(Closed{}));
+  EXPECT_EQ(rx.recv_blocking(), BroadcastItem(Closed{}));
+}
+
+TEST(Broadcast, BlockingReceiveWakesOnSendFromAnotherThread) {
+  auto [tx, rx] = make_broadcast(4);
+  auto got = std::async(std::launch::async, [&rx] { return rx.recv_blocking(); });
+  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(tx.send("hello"));
+  EXPECT_EQ(got.get(), BroadcastItem(std::string("hello")));
+}
+
+boost::asio::awaitable<void> receive_two(BroadcastReceiver& rx, std::vector<BroadcastItem>& out) {
+  out.push_back(co_await rx.recv());
+  out.push_back(co_await rx.recv());
+}
+
+TEST(Broadcast, CoroutineWaitWakesOnSendFromAnotherThread) {
+  auto [tx, rx] = make_broadcast(4);
+  boost::asio::io_context io;
+  std::vector<BroadcastItem> out;
+  boost::asio::co_spawn(io, receive_two(rx, out), boost::asio::detached);
+  std::thread sender([&tx = tx] {
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(tx.send("a"));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(tx.send("b"));
+  });
+  io.run();
+  sender.join();
+  EXPECT_EQ(out, (std::vector<BroadcastItem>{std::string("a"), std::string("b")}));
+}
+
+boost::asio::awaitable<void> race_with_timer(BroadcastReceiver& rx, int& timer_won) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 10ms);
+  auto r = co_await (rx.recv() || timer.async_wait(boost::asio::use_awaitable));
+  timer_won = std::holds_alternative<std::monostate>(r) ? 1 : 0;
+}
+
+TEST(Broadcast, CancelledWaitLosesNoMessage) {
+  auto [tx, rx] = make_broadcast(4);
+  boost::asio::io_context io;
+  int timer_won = -1;
+  boost::asio::co_spawn(io, race_with_timer(rx, timer_won), boost::asio::detached);
+  io.run();
+  EXPECT_EQ(timer_won, 1);
+  EXPECT_TRUE(tx.send("after"));
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(std::string("after")));
+}
+
+TEST(AppState, SnapshotAndReplace) {
+  auto [tx, rx] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
+  AppState state("/tmp/config.json", tx, [] { Config c; c.version = 1; return c; }());
+  Config next = state.config_snapshot();
+  next.version = 2;
+  state.replace_config(next);
+  EXPECT_EQ(state.config_snapshot().version, 2u);
+}
+
+}  // namespace
+}  // namespace vantorelle
