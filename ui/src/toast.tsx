@@ -1,0 +1,29 @@
+// The one-message notice at the bottom of the page; its owner shows and removes it.
+
+import { XIcon } from "lucide-react";
+import type { ReactNode } from "react";
+
+export interface ToastProps {
+  children: ReactNode;
+  onClose: () => void;
+}
+
+/// A fixed alert whose content is replaced in place when the owner changes it.
+export function Toast({ children, onClose }: ToastProps) {
+  return (
+    <div
+      role="alert"
+      className="fixed bottom-4 left-1/2 z-50 flex max-w-[calc(100%-2rem)] -translate-x-1/2 animate-in fade-in-0 slide-in-from-bottom-2 items-center gap-3 rounded-[10px] border bg-popover py-2 pr-2 pl-4 text-xs text-popover-foreground shadow-lg"
+    >
+      <div className="min-w-0">{children}</div>
+      <button
+        type="button"
+        aria-label="閉じる"
+        onClick={onClose}
+        className="rounded-sm p-1 text-muted-foreground transition-colors hover:text-foreground"
+      >
+        <XIcon className="size-3.5" />
+      </button>
+    </div>
+  );
+}
