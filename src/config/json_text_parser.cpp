@@ -347,13 +347,13 @@ class Parser {
       auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
       (void)ptr;
       if (ec == std::errc()) {
-        if (!negative) {
+        // "-0" is the integer zero, as a parsed value holds it too.
+        if (!negative || magnitude == 0) {
           node.kind = JsonNode::Kind::unsigned_integer;
           node.unsigned_value = magnitude;
           return {};
         }
-        // "-0" is no negative integer; it stays a floating-point zero with its sign.
-        if (magnitude != 0 && magnitude <= std::uint64_t{1} << 63) {
+        if (magnitude <= std::uint64_t{1} << 63) {
           node.kind = JsonNode::Kind::negative_integer;
           node.negative_value = static_cast<std::int64_t>(0 - magnitude);
           return {};

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/config_json.hpp"
+#include "config/json_node.hpp"
 #include "config/read_errors.hpp"
 
 namespace vantorelle {
@@ -256,6 +257,53 @@ TEST(BoardReader, DescribesFloatsWithADecimalPoint) {
   for (const auto& c : cases) {
     EXPECT_EQ(float_with_decimal_point(c.value), c.text);
   }
+}
+
+}  // namespace
+}  // namespace vantorelle
+
+namespace vantorelle {
+namespace {
+
+TEST(JsonTextParser, StrictJsonText) {
+  const std::string deep_ok = std::string(127, '[') + std::string(127, ']');
+  const std::string too_deep = std::string(129, '[') + std::string(129, ']');
+  const struct {
+    std::string text;
+    std::string_view outcome;  // "ok" or the error
+  } cases[] = {
+      {R"("\ud83d\ude00\u00e9\/")", "ok"},                      // surrogate pair, escaped solidus
+      {R"("\ud83d")", "lone leading surrogate in hex escape"},  // half a pair
+      {R"("\ude00")", "lone trailing surrogate in hex escape"},
+      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {R"("\x")", "invalid escape"},
+      {"01", "invalid number"},  // no leading zeros
+      {"1.", "EOF while parsing a value"},
+      {"[1,]", "trailing comma"},
+      {R"({"a":1,})", "trailing comma"},
+      {R"({"a" 1})", "expected `:`"},
+      {"[1 2]", "expected `,` or `]`"},
+      {"{1:2}", "key must be a string"},
+      {"nul", "EOF while parsing a value"},
+      {"nulx", "expected ident"},
+      {"1e400", "number out of range"},
+      {"\xff", "invalid unicode code point"},
+      {deep_ok, "ok"},
+      {too_deep, "recursion limit exceeded"},  // no stack overflow on hostile nesting
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    Result<JsonNode> node = parse_json_text(c.text);
+    EXPECT_EQ(node ? "ok" : node.error(), c.outcome);
+  }
+  EXPECT_EQ(parse_json_text(R"("\ud83d\ude00")")->text, "\xF0\x9F\x98\x80");
+
+  // Numbers keep their kind: -0 is the integer zero, tiny exponents underflow to zero.
+  EXPECT_EQ(*grid_from_json(R"({"rows":-0,"cols":0})"), (Grid{0, 0}));
+  EXPECT_EQ(grid_from_json(R"({"rows":1e-400,"cols":0})").error(),
+            "invalid type: floating point `0.0`, expected u32");
+  EXPECT_EQ(grid_from_json(R"({"rows":-9223372036854775808,"cols":0})").error(),
+            "invalid value: integer `-9223372036854775808`, expected u32");
 }
 
 }  // namespace
