@@ -184,6 +184,11 @@ TEST(BoardReader, ReadsArrayFormsAndActionsAsWritten) {
   EXPECT_EQ(*action_from_value(nlohmann::json::parse(R"({"type":"open","target":"t","keys":[]})")),
             Action(Open{"t"}));
 
+  // Values built in code hold signed integers; their sign decides, not their storage.
+  EXPECT_EQ(*grid_from_value(nlohmann::json{{"rows", 3}, {"cols", 5}}), (Grid{3, 5}));
+  EXPECT_EQ(grid_from_value(nlohmann::json{{"rows", 3}, {"cols", -5}}).error(),
+            "invalid value: integer `-5`, expected u32");
+
   Result<Button> without_key =
       button_from_json(R"({"id":"b","row":1,"col":2,"label":"","icon":"","color":"muted"})");
   Result<Button> with_null = button_from_json(R"(["b",1,2,"","","muted",null])");
