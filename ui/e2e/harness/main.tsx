@@ -1,6 +1,6 @@
 // Mounts one foundation component per `?view=` for the browser tests.
 
-import "../../src/index.css";
+import "./harness.css";
 
 import { StrictMode, useState } from "react";
 import { createRoot } from "react-dom/client";
