@@ -39,7 +39,11 @@ export function KeyRecorder({ display, capture, onClear }: KeyRecorderProps) {
       <button
         type="button"
         aria-pressed={listening}
-        onClick={() => setListening((on) => !on)}
+        onClick={(event) => {
+          // WebKit does not focus a clicked button; focus loss must be able to end listening.
+          event.currentTarget.focus();
+          setListening((on) => !on);
+        }}
         onBlur={() => setListening(false)}
         className={cn(
           "h-9 min-w-0 flex-1 rounded-md border border-border bg-transparent px-3 text-center font-mono text-sm tracking-[0.1em] shadow-xs outline-none transition-[color,box-shadow]",
