@@ -23,6 +23,8 @@ class FakeWindow : public shell::Window {
   std::string label() const override { return label_; }
   Result<bool> is_focused() override {
     record("is_focused");
+    if (!focus_error.empty())
+      return make_error(focus_error);
     return focused;
   }
   Result<bool> is_visible() override {
@@ -70,6 +72,7 @@ class FakeWindow : public shell::Window {
   bool always_on_top = false;
   std::string visibility_error;
   std::string focusable_error;
+  std::string focus_error;  // when set, the focus query fails with this text
 
  private:
   void record(std::string call) {
@@ -128,9 +131,13 @@ class FakeApp : public shell::AppHandle {
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
   FakeHotkeys hotkey_service;
   std::filesystem::path config_dir = "/nonexistent";
+  /// Called with each recorded call as it happens, e.g. to interleave it with other logs.
+  std::function<void(const std::string&)> on_call;
 
  private:
   void record(std::string call) {
+    if (on_call)
+      on_call(call);
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
   }

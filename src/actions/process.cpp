@@ -1,0 +1,290 @@
+#include "actions/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <utility>
+
+#include "common/system_error.hpp"
+
+extern char** environ;
+
+namespace vantorelle {
+namespace {
+
+constexpr std::size_t CHUNK = 64 * 1024;
+
+/// Closes the descriptor when it goes out of scope.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+
+  int get() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read;
+  Fd write;
+};
+
+// Close-on-exec from the start, so a child spawned by another thread meanwhile gets none of
+// these ends (a leaked write end would keep our reader waiting for that other child).
+Status make_pipe(Pipe& pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    return make_error(system_error_text(errno));
+  pipe.read = Fd(fds[0]);
+  pipe.write = Fd(fds[1]);
+  return {};
+}
+
+// Holds the spawn attributes and file actions for the duration of one spawn.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+    ok_ = ::posix_spawnattr_init(&attr_) == 0 && ok_;
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attr_);
+  }
+
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+  bool ok_ = false;
+};
+
+// Blocks SIGPIPE on this thread while we write to a child, so a child that stops reading
+// gives EPIPE instead of ending the program; a SIGPIPE raised by our writes is consumed.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_set_);
+    sigaddset(&pipe_set_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_set_, &old_mask_);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+  ~SigpipeGuard() {
+    if (raised_ && !was_pending_) {
+      const timespec zero{};
+      while (sigtimedwait(&pipe_set_, nullptr, &zero) == -1 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+
+  void note_epipe() { raised_ = true; }
+
+ private:
+  sigset_t pipe_set_;
+  sigset_t old_mask_;
+  bool was_pending_ = false;
+  bool raised_ = false;
+};
+
+Result<pid_t> spawn(const ChildCommand& command, Pipe* input, Pipe* out, Pipe* err) {
+  SpawnSetup setup;
+  if (!setup.ok_)
+    return make_error(system_error_text(ENOMEM));
+  posix_spawn_file_actions_t* fa = &setup.actions_;
+  int rc = 0;
+  if (input)
+    rc = ::posix_spawn_file_actions_adddup2(fa, input->read.get(), STDIN_FILENO);
+  else
+    rc = ::posix_spawn_file_actions_addopen(fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (rc == 0 && out)
+    rc = ::posix_spawn_file_actions_adddup2(fa, out->write.get(), STDOUT_FILENO);
+  if (rc == 0 && err)
+    rc = ::posix_spawn_file_actions_adddup2(fa, err->write.get(), STDERR_FILENO);
+  if (rc != 0)
+    return make_error(system_error_text(rc));
+
+  // The child starts with no blocked signals and SIGPIPE at its default, whatever this
+  // thread's mask or the program's dispositions are.
+  sigset_t empty;
+  sigemptyset(&empty);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigmask(&setup.attr_, &empty);
+  ::posix_spawnattr_setsigdefault(&setup.attr_, &defaults);
+  ::posix_spawnattr_setflags(&setup.attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  argv.reserve(command.args.size() + 2);
+  argv.push_back(const_cast<char*>(command.program.c_str()));
+  for (const auto& arg : command.args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  rc = ::posix_spawnp(&pid, command.program.c_str(), fa, &setup.attr_, argv.data(), environ);
+  if (rc != 0)
+    return make_error(system_error_text(rc));
+  return pid;
+}
+
+// Reads what is there; closes the end at end of file or on a read error.
+void drain(Fd& fd, std::string& into) {
+  char buffer[CHUNK];
+  const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  if (n > 0)
+    into.append(buffer, static_cast<std::size_t>(n));
+  else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+    fd.reset();
+}
+
+// Moves bytes between this process and the child until its input is written and both of its
+// outputs are at end of file. Answers the errno of a failed write or poll, or 0.
+int pump(Fd& input, std::string_view bytes, Fd& out, Fd& err, ChildResult& result,
+         SigpipeGuard* guard) {
+  std::size_t written = 0;
+  if (input.open() && bytes.empty())
+    input.reset();
+  while (input.open() || out.open() || err.open()) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    Fd* owners[3];
+    if (input.open()) {
+      fds[count] = {input.get(), POLLOUT, 0};
+      owners[count++] = &input;
+    }
+    if (out.open()) {
+      fds[count] = {out.get(), POLLIN, 0};
+      owners[count++] = &out;
+    }
+    if (err.open()) {
+      fds[count] = {err.get(), POLLIN, 0};
+      owners[count++] = &err;
+    }
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0)
+        continue;
+      if (owners[i] == &out) {
+        drain(out, result.out);
+      } else if (owners[i] == &err) {
+        drain(err, result.err);
+      } else {
+        const std::size_t size = std::min(CHUNK, bytes.size() - written);
+        const ssize_t n = ::write(input.get(), bytes.data() + written, size);
+        if (n >= 0) {
+          written += static_cast<std::size_t>(n);
+          if (written == bytes.size())
+            input.reset();
+        } else if (errno != EINTR && errno != EAGAIN) {
+          const int error = errno;
+          if (error == EPIPE && guard)
+            guard->note_epipe();
+          return error;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+Result<int> wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return make_error(system_error_text(errno));
+  }
+  return status;
+}
+
+}  // namespace
+
+Result<ChildResult> run_child(const ChildCommand& command) {
+  const bool capture = command.output == ChildOutput::capture;
+  Pipe input, out, err;
+  if (command.input) {
+    if (auto made = make_pipe(input); !made)
+      return make_error(made.error());
+    // Only our end: the child reads its standard input as usual.
+    ::fcntl(input.write.get(), F_SETFL, ::fcntl(input.write.get(), F_GETFL) | O_NONBLOCK);
+  }
+  if (capture) {
+    if (auto made = make_pipe(out); !made)
+      return make_error(made.error());
+    if (auto made = make_pipe(err); !made)
+      return make_error(made.error());
+  }
+
+  auto pid = spawn(command, command.input ? &input : nullptr, capture ? &out : nullptr,
+                   capture ? &err : nullptr);
+  if (!pid)
+    return make_error(pid.error());
+  // The child holds its own copies; ours would keep the reads from ever seeing end of file.
+  input.read.reset();
+  out.write.reset();
+  err.write.reset();
+
+  ChildResult result;
+  int failure = 0;
+  {
+    std::optional<SigpipeGuard> guard;
+    if (command.input)
+      guard.emplace();
+    failure = pump(input.write, command.input ? std::string_view(*command.input) : "", out.read,
+                   err.read, result, guard ? &*guard : nullptr);
+  }
+  // After a failure the child sees its pipes closed and ends; it is still reaped.
+  input.write.reset();
+  out.read.reset();
+  err.read.reset();
+
+  auto status = wait_for(*pid);
+  if (failure != 0)
+    return make_error(system_error_text(failure));
+  if (!status)
+    return make_error(status.error());
+  if (WIFEXITED(*status))
+    result.exit_code = WEXITSTATUS(*status);
+  else if (WIFSIGNALED(*status))
+    result.signal = WTERMSIG(*status);
+  return result;
+}
+
+}  // namespace vantorelle
