@@ -86,9 +86,10 @@ BroadcastSender::~BroadcastSender() { release(); }
 
 void BroadcastSender::release() {
   if (!core_) return;
-  std::lock_guard lock(core_->mutex);
-  if (--core_->senders == 0) core_->ring_all();
-  core_.reset();
+  // Moved out first: the core may go with this last reference, after the lock is released.
+  auto core = std::move(core_);
+  std::lock_guard lock(core->mutex);
+  if (--core->senders == 0) core->ring_all();
 }
 
 Status BroadcastSender::send(std::string message) const {

@@ -18,22 +18,22 @@ struct Grid {
 };
 
 struct Hotkey {
-  std::vector<std::string> keys;
+  std::vector<std::string> keys{};
   bool operator==(const Hotkey&) const = default;
 };
 
 struct LaunchApp {
-  std::string app;
+  std::string app{};
   bool operator==(const LaunchApp&) const = default;
 };
 
 struct Open {
-  std::string target;
+  std::string target{};
   bool operator==(const Open&) const = default;
 };
 
 struct TypeText {
-  std::string text;
+  std::string text{};
   bool operator==(const TypeText&) const = default;
 };
 
@@ -41,42 +41,42 @@ struct TypeText {
 using Action = std::variant<Hotkey, LaunchApp, Open, TypeText>;
 
 struct Button {
-  std::string id;
+  std::string id{};
   std::uint32_t row = 0;
   std::uint32_t col = 0;
-  std::string label;
-  std::string icon;
-  std::string color;
-  std::optional<Action> action;  // none: the button has no action yet
+  std::string label{};
+  std::string icon{};
+  std::string color{};
+  std::optional<Action> action{};  // none: the button has no action yet
   bool operator==(const Button&) const = default;
 };
 
 struct Page {
-  std::string id;
-  std::string name;
-  std::vector<Button> buttons;
+  std::string id{};
+  std::string name{};
+  std::vector<Button> buttons{};
   bool operator==(const Page&) const = default;
 };
 
 struct RemoteSettings {
   bool enabled = false;
-  std::string code;
+  std::string code{};
   bool operator==(const RemoteSettings&) const = default;
 };
 
 struct Settings {
-  std::string toggleHotkey;
+  std::string toggleHotkey{};
   bool alwaysOnTop = false;
-  std::string theme;
-  RemoteSettings remote;
+  std::string theme{};
+  RemoteSettings remote{};
   bool operator==(const Settings&) const = default;
 };
 
 struct Config {
   std::uint32_t version = 0;
-  Grid grid;
-  std::vector<Page> pages;
-  Settings settings;
+  Grid grid{};
+  std::vector<Page> pages{};
+  Settings settings{};
   bool operator==(const Config&) const = default;
 };
 
