@@ -71,19 +71,19 @@ Status make_pipe(Pipe& pipe) {
 class SpawnSetup {
  public:
   SpawnSetup() {
-    ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
-    ok_ = ::posix_spawnattr_init(&attr_) == 0 && ok_;
+    ok = ::posix_spawn_file_actions_init(&actions) == 0;
+    ok = ::posix_spawnattr_init(&attr) == 0 && ok;
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
   ~SpawnSetup() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attr_);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attr);
   }
 
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-  bool ok_ = false;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  bool ok = false;
 };
 
 // Blocks SIGPIPE on this thread while we write to a child, so a child that stops reading
@@ -121,9 +121,9 @@ class SigpipeGuard {
 
 Result<pid_t> spawn(const ChildCommand& command, Pipe* input, Pipe* out, Pipe* err) {
   SpawnSetup setup;
-  if (!setup.ok_)
+  if (!setup.ok)
     return make_error(system_error_text(ENOMEM));
-  posix_spawn_file_actions_t* fa = &setup.actions_;
+  posix_spawn_file_actions_t* fa = &setup.actions;
   int rc = 0;
   if (input)
     rc = ::posix_spawn_file_actions_adddup2(fa, input->read.get(), STDIN_FILENO);
@@ -143,9 +143,9 @@ Result<pid_t> spawn(const ChildCommand& command, Pipe* input, Pipe* out, Pipe* e
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  ::posix_spawnattr_setsigmask(&setup.attr_, &empty);
-  ::posix_spawnattr_setsigdefault(&setup.attr_, &defaults);
-  ::posix_spawnattr_setflags(&setup.attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setsigmask(&setup.attr, &empty);
+  ::posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+  ::posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> argv;
   argv.reserve(command.args.size() + 2);
@@ -155,7 +155,7 @@ Result<pid_t> spawn(const ChildCommand& command, Pipe* input, Pipe* out, Pipe* e
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  rc = ::posix_spawnp(&pid, command.program.c_str(), fa, &setup.attr_, argv.data(), environ);
+  rc = ::posix_spawnp(&pid, command.program.c_str(), fa, &setup.attr, argv.data(), environ);
   if (rc != 0)
     return make_error(system_error_text(rc));
   return pid;

@@ -35,6 +35,7 @@ struct ChildResult {
   std::string out;
   std::string err;
 
+  /// Exited with status 0.
   bool success() const { return exit_code == 0; }
 };
 
