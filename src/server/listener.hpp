@@ -1,0 +1,25 @@
+#pragma once
+
+// The listening socket and its accept loop: one task per accepted connection.
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "common/result.hpp"
+#include "server/phone_session.hpp"
+#include "shell/app_handle.hpp"
+
+namespace vantorelle::server {
+
+/// A socket listening on `endpoint` with address reuse on and a backlog of 128, or the
+/// system's text of the failure.
+Result<boost::asio::ip::tcp::acceptor> open_listener(
+    boost::asio::any_io_executor executor, const boost::asio::ip::tcp::endpoint& endpoint);
+
+/// Accepts connections until the listener is closed or the task cancelled. A failure that
+/// concerns one connection is skipped; any other pauses accepting for a second.
+boost::asio::awaitable<void> accept_connections(boost::asio::ip::tcp::acceptor listener,
+                                                shell::AppPtr app, SessionOptions options);
+
+}  // namespace vantorelle::server

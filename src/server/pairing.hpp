@@ -1,0 +1,26 @@
+#pragma once
+
+// Whether a phone that just said hello may use the board. Wrong codes are counted for the whole
+// program, so guessing from several phones is limited just the same.
+
+#include <chrono>
+#include <string_view>
+
+#include "app_state.hpp"
+#include "common/result.hpp"
+
+namespace vantorelle::server {
+
+/// A wrong code counts against the limit for this long.
+inline constexpr std::chrono::seconds PAIRING_FAILURE_WINDOW{60};
+/// With this many wrong codes in the window every hello is refused.
+inline constexpr std::size_t MAX_PAIRING_FAILURES = 5;
+
+/// Accepts `code` (as received; white space at both ends is ignored) or answers the refusal
+/// text. Records a wrong code at `now`. Takes `pairing_failures`, then `current_config`.
+Status check_pairing(AppState& state, std::string_view code,
+                     std::chrono::steady_clock::time_point now);
+/// The same, at the current instant of the monotonic clock.
+Status check_pairing(AppState& state, std::string_view code);
+
+}  // namespace vantorelle::server

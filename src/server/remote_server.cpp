@@ -1,0 +1,32 @@
+#include "server/remote_server.hpp"
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "actions/run_button.hpp"
+#include "server/listener.hpp"
+
+namespace vantorelle::server {
+
+boost::asio::awaitable<void> run_remote_server(shell::AppPtr app) {
+  namespace asio = boost::asio;
+  auto executor = co_await asio::this_coro::executor;
+  auto listener = open_listener(executor, {asio::ip::address_v4::any(), REMOTE_PORT});
+  if (!listener) {
+    std::fprintf(stderr, "Vantorelle: ポート %u を開けません: %s\n", unsigned{REMOTE_PORT},
+                 listener.error().c_str());
+    co_return;
+  }
+  SessionOptions options;
+  options.press = [](const shell::AppPtr& a, std::string_view id) { return run_button(a, id); };
+  try {
+    co_await accept_connections(std::move(*listener), std::move(app), std::move(options));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Vantorelle: リモートサーバーが止まりました: %s\n", e.what());
+  }
+}
+
+}  // namespace vantorelle::server

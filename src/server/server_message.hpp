@@ -1,0 +1,27 @@
+#pragma once
+
+// The frames this side sends to a phone: compact JSON, the keys of every object in ascending
+// order, so `type` always comes last.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+#include "config/board.hpp"
+
+namespace vantorelle::server {
+
+/// The compact text of `value`, keys sorted at every level.
+std::string json_message(const nlohmann::json& value);
+
+/// {"config":<the board>,"type":"config"}
+std::string config_message(const Config& config);
+/// {"buttonId":..,"error":null,"ok":true,"type":"result"} or the failure with its error text.
+std::string result_message(std::string_view button_id, const Status& outcome);
+/// {"message":..,"type":"error"}
+std::string error_message(std::string_view text);
+/// {"type":"pong"}
+std::string pong_message();
+
+}  // namespace vantorelle::server

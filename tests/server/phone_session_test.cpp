@@ -1,0 +1,250 @@
+// Phones talking to the running server over loopback WebSockets.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "server/http_connection.hpp"
+#include "server/phone_session.hpp"
+#include "test_server.hpp"
+
+namespace vantorelle::testing {
+namespace {
+
+using Kind = Frame::Kind;
+
+const std::string HELLO = R"({"type":"hello","code":"123456"})";
+const std::string PING = R"({"type":"ping"})";
+const std::string PONG = R"({"type":"pong"})";
+
+std::string error_frame(std::string_view text) {
+  return R"({"message":")" + std::string(text) + R"(","type":"error"})";
+}
+
+void expect_text(PhoneClient& phone, const std::string& text) {
+  Frame f = phone.read();
+  EXPECT_EQ(kind_name(f.kind), std::string("text"));
+  EXPECT_EQ(f.text, text);
+}
+
+void expect_closed(PhoneClient& phone) {
+  Frame f = phone.read();
+  EXPECT_EQ(kind_name(f.kind), std::string("closed")) << f.text;
+  // Our Close frame carries no status code and no reason.
+  EXPECT_EQ(phone.socket().reason().code, beast::websocket::close_code::none);
+}
+
+void expect_dropped(PhoneClient& phone) {
+  Frame f = phone.read();
+  EXPECT_EQ(kind_name(f.kind), std::string("dropped")) << f.text;
+}
+
+TEST(PhoneSession, PairedPhoneGetsTheBoardSortedAndCompact) {
+  TestServer server;
+  PhoneClient phone(server.port());
+  // Key order and further keys do not matter; the code is trimmed.
+  phone.send(R"({"code":" 123456\n","extra":[1,{"a":null}],"type":"hello"})");
+  Frame board = phone.read();
+  ASSERT_EQ(board.kind, Kind::text);
+  EXPECT_EQ(board.text, server::config_message(test_board()));
+  EXPECT_TRUE(board.text.starts_with(R"({"config":{"grid":{"cols":3,"rows":2},"pages":[)"))
+      << board.text;
+  EXPECT_TRUE(board.text.ends_with(R"("version":1},"type":"config"})")) << board.text;
+}
+
+TEST(PhoneSession, BadFirstMessagesAreDroppedWithoutAFrame) {
+  TestServer server;
+  using Send = std::function<void(PhoneClient&)>;
+  const struct {
+    const char* why;
+    Send send;
+  } cases[] = {
+      {"ping first", [](PhoneClient& p) { p.send(PING); }},
+      {"run first", [](PhoneClient& p) { p.send(R"({"type":"run","buttonId":"b1"})"); }},
+      {"code as number", [](PhoneClient& p) { p.send(R"({"type":"hello","code":123456})"); }},
+      {"unparsable", [](PhoneClient& p) { p.send("hello"); }},
+      {"binary", [](PhoneClient& p) { p.send_binary(HELLO); }},
+      {"control ping", [](PhoneClient& p) { p.send_ping(); }},
+      {"close frame", [](PhoneClient& p) { p.socket().async_close({}, [](auto) {}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    PhoneClient phone(server.port());
+    c.send(phone);
+    expect_dropped(phone);
+  }
+}
+
+TEST(PhoneSession, SilentPhoneIsDroppedAfterTheHelloTimeout) {
+  TestServer server(test_board(), std::chrono::milliseconds(200));
+  PhoneClient phone(server.port());
+  auto start = std::chrono::steady_clock::now();
+  expect_dropped(phone);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST(PhoneSession, RefusedPairingSendsTheErrorThenClose) {
+  TestServer server;
+  PhoneClient wrong(server.port());
+  wrong.send(R"({"type":"hello","code":"654321"})");
+  expect_text(wrong, error_frame("ペアリングコードが違います"));
+  expect_closed(wrong);
+
+  // Switched off: a new connection is still upgraded, then refused at its hello.
+  server.set_remote(false);
+  PhoneClient off(server.port());
+  off.send(HELLO);
+  expect_text(off, error_frame("Mac 側で「iPhone から操作」がオフになっています"));
+  expect_closed(off);
+}
+
+TEST(PhoneSession, PairingLimitHoldsAcrossPhones) {
+  TestServer server;
+  for (int i = 0; i < 5; ++i) {
+    PhoneClient phone(server.port());
+    phone.send(R"({"type":"hello","code":"000000"})");
+    expect_text(phone, error_frame("ペアリングコードが違います"));
+  }
+  PhoneClient other(server.port());
+  other.send(HELLO);
+  expect_text(other, error_frame("失敗が続いたため、1 分ほど待ってからやり直してください"));
+  expect_closed(other);
+}
+
+TEST(PhoneSession, AnswersPressesAndPingsAndIgnoresTheRest) {
+  TestServer server;
+  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  const struct {
+    std::string send;
+    std::string answer;
+  } cases[] = {
+      {R"({"type":"run","buttonId":"b1"})",
+       R"({"buttonId":"b1","error":null,"ok":true,"type":"result"})"},
+      {R"({"buttonId":"fail:ボタンが見つかりません","type":"run"})",
+       R"({"buttonId":"fail:ボタンが見つかりません","error":"ボタンが見つかりません","ok":false,"type":"result"})"},
+      // A press that ends abnormally is answered with the runtime's text; the session goes on.
+      {R"({"type":"run","buttonId":"throw"})",
+       R"({"buttonId":"throw","error":"blocking task failed: boom","ok":false,"type":"result"})"},
+      {PING, PONG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.send);
+    phone->send(c.send);
+    expect_text(*phone, c.answer);
+  }
+  // None of these is answered; the pong shows that nothing came before it.
+  phone->send(R"({"type":"hello","code":"wrong"})");
+  phone->send("not json");
+  phone->send_binary("\x01\x02");
+  phone->send_ping();
+  phone->send(PING);
+  expect_text(*phone, PONG);
+}
+
+TEST(PhoneSession, SwitchedOffWhileQuietForwardsTheSaveThenEnds) {
+  TestServer server;
+  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  server.set_remote(false);
+  Frame forwarded = phone->read();
+  ASSERT_EQ(forwarded.kind, Kind::text);
+  EXPECT_EQ(forwarded.text, server::config_message(server.state().config_snapshot()));
+  EXPECT_NE(forwarded.text.find(R"("remote":{"code":"123456","enabled":false})"),
+            std::string::npos);
+  expect_text(*phone, error_frame(server::REMOTE_SWITCHED_OFF));
+  expect_closed(*phone);
+}
+
+TEST(PhoneSession, BinaryMessagesSkipTheRemoteCheckTextsRunIt) {
+  TestServer server;
+  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  Config off = server.state().config_snapshot();
+  off.settings.remote.enabled = false;
+  server.state().replace_config(off);  // not published: only the check can see it
+
+  server.presses().hold("held");
+  phone->send_binary("x");
+  phone->send(R"({"type":"run","buttonId":"held"})");
+  // The press starts, so the binary message did not end the session.
+  ASSERT_TRUE(server.presses().wait_pressed("held"));
+  server.presses().release("held");
+  expect_text(*phone, R"({"buttonId":"held","error":null,"ok":true,"type":"result"})");
+  expect_text(*phone, error_frame(server::REMOTE_SWITCHED_OFF));
+  expect_closed(*phone);
+
+  server.state().replace_config(test_board());
+  auto second = PhoneClient::paired(server.port(), PAIRING_CODE);
+  server.state().replace_config(off);
+  second->send("{unparsable");
+  expect_text(*second, error_frame(server::REMOTE_SWITCHED_OFF));
+  expect_closed(*second);
+}
+
+TEST(PhoneSession, LongPressLagsThenForwardsTheSixteenNewestInOrder) {
+  TestServer server;
+  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  server.presses().hold("long");
+  phone->send(R"({"type":"run","buttonId":"long"})");
+  ASSERT_TRUE(server.presses().wait_pressed("long"));
+
+  std::vector<std::string> saves;
+  for (std::uint32_t i = 1; i <= 20; ++i) {
+    Config board = test_board();
+    board.version = i;
+    server.publish(board);
+    saves.push_back(server::config_message(board));
+  }
+  server.presses().release("long");
+  expect_text(*phone, R"({"buttonId":"long","error":null,"ok":true,"type":"result"})");
+  for (std::size_t i = 4; i < 20; ++i)
+    expect_text(*phone, saves[i]);
+  phone->send(PING);
+  expect_text(*phone, PONG);
+}
+
+TEST(PhoneSession, TwoPhonesPressSideBySideAndBothGetEverySave) {
+  TestServer server;
+  auto a = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto b = PhoneClient::paired(server.port(), PAIRING_CODE);
+
+  Config board = test_board();
+  board.version = 7;
+  server.publish(board);
+  expect_text(*a, server::config_message(board));
+  expect_text(*b, server::config_message(board));
+
+  server.presses().hold("a");
+  server.presses().hold("b");
+  a->send(R"({"type":"run","buttonId":"a"})");
+  b->send(R"({"type":"run","buttonId":"b"})");
+  // Both run at once; b ends while a still runs.
+  ASSERT_TRUE(server.presses().wait_pressed("a"));
+  ASSERT_TRUE(server.presses().wait_pressed("b"));
+  server.presses().release("b");
+  expect_text(*b, R"({"buttonId":"b","error":null,"ok":true,"type":"result"})");
+  b->send(PING);
+  expect_text(*b, PONG);
+  server.presses().release("a");
+  expect_text(*a, R"({"buttonId":"a","error":null,"ok":true,"type":"result"})");
+}
+
+TEST(PhoneSession, OversizedFrameEndsOnlyThatSession) {
+  TestServer server;
+  auto big = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto other = PhoneClient::paired(server.port(), PAIRING_CODE);
+
+  // Exactly the limit is a message like any other (here unparsable, so ignored).
+  big->send(std::string(server::MAX_PHONE_MESSAGE, 'x'));
+  big->send(PING);
+  expect_text(*big, PONG);
+
+  big->socket().write_buffer_bytes(1 << 20);
+  big->send(std::string(server::MAX_PHONE_MESSAGE + 1, 'x'));
+  Frame end = big->read();
+  EXPECT_TRUE(end.kind == Kind::closed || end.kind == Kind::dropped) << kind_name(end.kind);
+
+  other->send(PING);
+  expect_text(*other, PONG);
+}
+
+}  // namespace
+}  // namespace vantorelle::testing
