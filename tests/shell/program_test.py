@@ -153,6 +153,32 @@ class RunningProgram(unittest.TestCase):
         finally:
             self.call("window.set_size", {"width": 560, "height": 380})
 
+    def test_native_dialogs_answer_the_page(self):
+        ask = {"message": "ページを削除しますか?", "title": "確認", "kind": "warning",
+               "okLabel": "削除", "cancelLabel": "やめる"}
+        cases = [
+            # (operation, arguments, dialog title, key, answer)
+            ("dialog.message", ask, "確認", "Return", "削除"),     # the confirm label
+            ("dialog.message", ask, "確認", "Escape", "やめる"),   # the cancel label
+            ("dialog.open", {"title": "アプリを選択", "defaultPath": "/usr/bin",
+                             "filters": [{"name": "App", "extensions": ["app"]}]},
+             "アプリを選択", "Escape", None),                      # cancelled: nothing chosen
+        ]
+        for name, args, title, key, answer in cases:
+            with self.subTest(operation=name, key=key):
+                self.session.execute(
+                    """const [name, args] = arguments;
+                    window.dialogAnswer = fetch("/__ipc/" + name,
+                        {method: "POST", body: JSON.stringify(args)})
+                      .then(async (r) => ({status: r.status, body: await r.json()}));""",
+                    name, args)
+                dialog = x11.wait_for_window(title)
+                x11.run("xdotool", "windowactivate", "--sync", dialog)
+                x11.wait_until(lambda: x11.focused_window() == dialog)
+                x11.run("xdotool", "key", key)  # real key events go to the focused dialog
+                got = self.session.execute_async("window.dialogAnswer.then(arguments[0]);")
+                self.assertEqual(got, {"status": 200, "body": answer})
+
     def test_bridge_takes_post_only(self):
         got = self.session.execute_async(
             "fetch('/__ipc/platform').then(r => arguments[0](r.status))")
