@@ -3,9 +3,9 @@
 VANTORELLE_SHELL_PROBE set."""
 
 import os
+import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
@@ -14,6 +14,10 @@ from webdriver import Session, bridge_call  # noqa: E402
 
 PROBE = os.environ["VANTORELLE_SHELL_PROBE"]
 SETUP_DELAY_MS = 1500
+
+
+def echoed(args):
+    return {"args": args, "main_thread": True, "setup_returned": True, "script_dialogs": False}
 
 
 class BridgeRoundTrip(unittest.TestCase):
@@ -34,14 +38,11 @@ class BridgeRoundTrip(unittest.TestCase):
     def test_answers_and_errors(self):
         cases = [
             # (name, body, status, answer)
-            ("echo", '{"b":1,"a":{"d":2,"c":3}}', 200,
-             {"args": {"a": {"c": 3, "d": 2}, "b": 1}, "main_thread": True,
-              "setup_returned": True}),
+            ("echo", '{"b":1,"a":{"d":2,"c":3}}', 200, echoed({"a": {"c": 3, "d": 2}, "b": 1})),
             # a repeated key is reduced to its last value
-            ("echo", '{"k":1,"k":2}', 200,
-             {"args": {"k": 2}, "main_thread": True, "setup_returned": True}),
+            ("echo", '{"k":1,"k":2}', 200, echoed({"k": 2})),
             # no body at all is no arguments
-            ("echo", "", 200, {"args": {}, "main_thread": True, "setup_returned": True}),
+            ("echo", "", 200, echoed({})),
             ("echo", "{not json", 400, "the arguments are not valid JSON"),
             ("fail", '{"text":"ボタンが見つかりません"}', 500, "ボタンが見つかりません"),
             ("nothing_handles_this", "{}", 404, "command nothing_handles_this not found"),
@@ -83,6 +84,39 @@ class BridgeRoundTrip(unittest.TestCase):
             self.assertTrue(x11.wait_until(lambda: x11.focused_window() != other.window))
         finally:
             other.close()
+
+
+class PageScriptDialogs(unittest.TestCase):
+    """The page's alert and confirm open native message dialogs (without WebDriver, which would
+    take them over)."""
+
+    def test_alert_then_confirm_with_ok(self):
+        env = dict(os.environ, HOME=tempfile.mkdtemp(prefix="vantorelle-probe-"),
+                   PROBE_SCRIPT_DIALOGS="1")
+        env.pop("WEBKIT_INSPECTOR_SERVER", None)
+        probe = subprocess.Popen([PROBE], env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, text=True)
+        try:
+            main = x11.wait_for_window("Vantorelle")
+            for text in ("お知らせ", "続けますか"):
+                dialog = x11.wait_until(lambda: next(iter(
+                    set(x11.run("xdotool", "search", "--onlyvisible", "--name", "").split())
+                    & set(transients_of(main))), None))
+                self.assertTrue(dialog, f"no dialog for {text}")
+                x11.run("xdotool", "windowactivate", "--sync", dialog)
+                x11.wait_until(lambda: x11.focused_window() == dialog)
+                x11.run("xdotool", "key", "Return")  # OK is the default button
+                x11.wait_until(lambda: dialog not in transients_of(main))
+            self.assertEqual(probe.stdout.readline().strip(), 'report {"confirmed":true}')
+        finally:
+            probe.kill()
+            probe.wait()
+
+
+def transients_of(window):
+    """The visible windows that are transient for `window` (its dialogs)."""
+    ids = x11.run("xdotool", "search", "--onlyvisible", "--name", "").split()
+    return [i for i in ids if f"window id # {hex(int(window))}" in x11.prop(i, "WM_TRANSIENT_FOR")]
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@
 //   echo {...}                 answers {"args", "main_thread", "setup_returned"}
 //   echo_later {"delay_ms"}    answers {"args"} from another thread after the delay
 //   fail {"text"}              answers the error text
-// PROBE_SETUP_DELAY_MS makes the setup step take that long.
+//   report {...}               prints the arguments on standard output, answers null
+// PROBE_SETUP_DELAY_MS makes the setup step take that long; PROBE_SCRIPT_DIALOGS makes the page
+// open its alert and confirm and report the outcome.
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +38,13 @@ bool probe_dispatch(const shell::AppPtr&, const std::string& name, const json& a
   if (name == "echo") {
     reply(json{{"args", args},
                {"main_thread", shell::gtk::on_main_thread()},
-               {"setup_returned", setup_returned.load()}});
+               {"setup_returned", setup_returned.load()},
+               {"script_dialogs", std::getenv("PROBE_SCRIPT_DIALOGS") != nullptr}});
+    return true;
+  }
+  if (name == "report") {
+    std::cout << "report " << args.dump() << std::endl;
+    reply(json());
     return true;
   }
   if (name == "echo_later") {
