@@ -3,9 +3,13 @@ import "./index.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
+import { RootView } from "./root-view";
 import { installDragRegion } from "./shell-window";
 
 installDragRegion();
 
-// The screens mount here; until they exist the page stays empty.
-createRoot(document.getElementById("root")!).render(<StrictMode>{null}</StrictMode>);
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <RootView />
+  </StrictMode>,
+);
