@@ -1,0 +1,5 @@
+#include "run_app.hpp"
+
+int main() {
+  vantorelle::run_app();
+}

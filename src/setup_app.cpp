@@ -1,0 +1,37 @@
+#include "setup_app.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <memory>
+
+#include "app_state.hpp"
+#include "common/broadcast.hpp"
+#include "common/runtime.hpp"
+#include "config/config_file.hpp"
+#include "server/remote_server.hpp"
+#include "window_behaviour.hpp"
+
+namespace vantorelle {
+
+Status setup_app(const shell::AppPtr& app) {
+  auto config_dir = app->app_config_dir();
+  if (!config_dir) {
+    return make_error(config_dir.error());
+  }
+  LoadedBoard board = load_board_at_start(*config_dir);
+
+  auto [config_updates, first_receiver] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
+  { auto dropped = std::move(first_receiver); }  // no phone listens yet
+  app->managed().manage(
+      std::make_shared<AppState>(board.config_path, std::move(config_updates), board.config));
+
+  apply_settings(app, board.config);
+  if (auto window = main_window(app)) {
+    (void)window->set_focusable(false);  // from now on only edit mode makes it focusable
+  }
+
+  boost::asio::co_spawn(runtime_executor(), server::run_remote_server(app), boost::asio::detached);
+  return {};
+}
+
+}  // namespace vantorelle
