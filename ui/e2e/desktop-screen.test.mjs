@@ -1,0 +1,174 @@
+// The desktop screen's layout in Debian's chromium: the built page against a fake shell that
+// answers the page's commands and carries out its window resizes on the viewport.
+
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { delimiter, dirname, extname, join, resolve } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+const DIST = join(resolve(dirname(fileURLToPath(import.meta.url)), ".."), "dist");
+const MAC_USER_AGENT =
+  "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";
+
+function findChromium() {
+  for (const dir of (process.env.PATH ?? "").split(delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      if (existsSync(join(dir, name))) return join(dir, name);
+    }
+  }
+  throw new Error("chromium is not on PATH");
+}
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+
+function serve(root) {
+  const server = createServer((request, response) => {
+    const path = join(root, decodeURIComponent(new URL(request.url, "http://x").pathname));
+    const file = existsSync(path) && statSync(path).isDirectory() ? join(path, "index.html") : path;
+    if (!file.startsWith(root) || !existsSync(file)) {
+      response.writeHead(404).end("not found");
+      return;
+    }
+    response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+    response.end(readFileSync(file));
+  });
+  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
+}
+
+const board = (theme) => ({
+  version: 1,
+  grid: { rows: 3, cols: 5 },
+  pages: [
+    {
+      id: "p1",
+      name: "ホーム",
+      buttons: [
+        { id: "b1", row: 0, col: 0, label: "コピー", icon: "copy", color: "solid", action: { type: "hotkey", keys: ["cmd", "c"] } },
+        { id: "b2", row: 1, col: 2, label: "メモ", icon: "file-text", color: "muted", action: null },
+      ],
+    },
+    { id: "p2", name: "仕事", buttons: [] },
+  ],
+  settings: { toggleHotkey: "", alwaysOnTop: true, theme, remote: { enabled: false, code: "123456" } },
+});
+
+let browser;
+let server;
+let url;
+
+before(async () => {
+  server = await serve(DIST);
+  url = `http://127.0.0.1:${server.address().port}/`;
+  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  browser = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+/// The built page at 560 x 380 with a fake shell; `window.set_size` resizes the viewport.
+async function openBoard({ theme = "light", userAgent } = {}) {
+  const context = await browser.newContext({ viewport: { width: 560, height: 380 }, ...(userAgent && { userAgent }) });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error));
+  const answers = {
+    platform: () => "macos",
+    load_config: () => board(theme),
+    "window.inner_size": () => page.viewportSize(),
+    "window.scale_factor": () => 1,
+    "window.set_size": async ({ width, height }) => {
+      await page.setViewportSize({ width, height });
+      return null;
+    },
+  };
+  await page.route("**/__ipc/*", async (route) => {
+    const name = new URL(route.request().url()).pathname.slice("/__ipc/".length);
+    const answer = answers[name];
+    const body = answer ? await answer(JSON.parse(route.request().postData() ?? "{}")) : null;
+    await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(body ?? null) });
+  });
+  await page.goto(url);
+  await page.getByRole("button", { name: "コピー" }).waitFor();
+  return { page, errors, close: () => context.close() };
+}
+
+const rect = (page, selector) => page.locator(selector).first().evaluate((e) => e.getBoundingClientRect().toJSON());
+const near = (a, b, what) => assert.ok(Math.abs(a - b) < 0.5, `${what}: ${a} is not ${b}`);
+
+describe("desktop screen", () => {
+  for (const [name, userAgent, left] of [
+    ["elsewhere", undefined, 12],
+    ["on a Mac", MAC_USER_AGENT, 78], // clear of the window buttons over the page
+  ]) {
+    it(`has a 44 px header with ${left} px on the left ${name}`, async () => {
+      const { page, errors, close } = await openBoard({ userAgent });
+      const header = await page.locator("header").evaluate((e) => {
+        const style = getComputedStyle(e);
+        return { height: e.getBoundingClientRect().height, left: style.paddingLeft, right: style.paddingRight, drag: e.dataset.dragRegion };
+      });
+      assert.deepEqual(header, { height: 44, left: `${left}px`, right: "10px", drag: "true" });
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+
+  it("centres the board's grid at its ratio in the space below the header", async () => {
+    const { page, close } = await openBoard();
+    for (const size of [{ width: 560, height: 380 }, { width: 400, height: 700 }]) {
+      await page.setViewportSize(size);
+      const box = await rect(page, "[data-board-grid]");
+      const area = await rect(page, "[data-grid-container]");
+      near(box.width / box.height, 5 / 3, "ratio");
+      assert.ok(Math.abs(box.width - area.width) < 0.5 || Math.abs(box.height - area.height) < 0.5, "as large as fits");
+      near(box.left + box.width / 2, area.left + area.width / 2, "centred across");
+      near(box.top + box.height / 2, area.top + area.height / 2, "centred down");
+      near(area.left, 14, "left padding");
+      near(area.bottom, size.height - 14, "bottom padding");
+      near(area.top, 44, "below the header");
+    }
+    await close();
+  });
+
+  for (const theme of ["light", "dark"]) {
+    it(`widens the window for a 300 px editor in edit mode, ${theme}`, async () => {
+      const { page, errors, close } = await openBoard({ theme });
+      const isDark = await page.evaluate(() => document.documentElement.classList.contains("dark"));
+      assert.equal(isDark, theme === "dark");
+      const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+      assert.equal(background, theme === "dark" ? "oklch(0.145 0 0)" : "oklch(1 0 0)");
+
+      const before = await rect(page, "[data-grid-container]");
+      await page.getByRole("button", { name: "編集する" }).click();
+      await page.waitForFunction(() => innerWidth === 860 && innerHeight === 560);
+      await page.getByRole("button", { name: "コピー" }).click();
+      const editor = page.locator("[data-button-editor]");
+      await editor.waitFor();
+      const panel = await editor.evaluate((e) => ({
+        ...e.getBoundingClientRect().toJSON(),
+        border: getComputedStyle(e).borderLeftWidth,
+        padding: getComputedStyle(e).padding,
+      }));
+      near(panel.width, 300, "editor width");
+      near(panel.right, 860, "editor at the right");
+      near(panel.top, 44, "editor below the header");
+      near(panel.bottom, 560, "editor to the bottom");
+      assert.equal(panel.border, "1px");
+      assert.equal(panel.padding, "16px");
+      const area = await rect(page, "[data-grid-container]");
+      near(area.width, before.width, "the grid's area keeps its width");
+
+      await page.getByRole("button", { name: "完了" }).click();
+      await page.waitForFunction(() => innerWidth === 560 && innerHeight === 380);
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
+});
