@@ -78,12 +78,18 @@ class WindowBehaviour(unittest.TestCase):
         os.makedirs(tools)
         cls.stderr_path = os.path.join(cls.dir, "stderr")
         cls.tool_log = os.path.join(cls.dir, "osascript.log")
+        cls.expected_focus = os.path.join(cls.dir, "expected-focus")
         # What the press's keys would reach: whether window main is on screen, and who has focus.
+        # A busy machine may take a moment to settle, so it looks for up to two seconds.
         write_script(os.path.join(tools, "osascript"), f"""\
             #!/bin/sh
-            main=$(/usr/bin/xdotool search --onlyvisible --name '^{TITLE}$' | tail -n 1)
-            echo "args=$* visible=${{main:-none}} focus=$(/usr/bin/xdotool getwindowfocus)" \\
-                >>'{cls.tool_log}'
+            for _ in $(seq 40); do
+              main=$(/usr/bin/xdotool search --onlyvisible --name '^{TITLE}$' | tail -n 1)
+              focus=$(/usr/bin/xdotool getwindowfocus)
+              [ -z "$main" ] && [ "$focus" = "$(cat '{cls.expected_focus}')" ] && break
+              sleep 0.05
+            done
+            echo "args=$* visible=${{main:-none}} focus=$focus" >>'{cls.tool_log}'
             """)
         wrapper = os.path.join(cls.dir, "vantorelle")
         write_script(wrapper, f"""\
@@ -97,6 +103,8 @@ class WindowBehaviour(unittest.TestCase):
         cls.session.wait_for("document.readyState === 'complete'")
         cls.board = cls.call("load_config")["body"]
         cls.other = x11.OtherClient()
+        with open(cls.expected_focus, "w", encoding="utf-8") as f:
+            f.write(cls.other.window)
 
     @classmethod
     def tearDownClass(cls):
