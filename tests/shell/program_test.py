@@ -119,6 +119,7 @@ class RunningProgram(unittest.TestCase):
             ("window.set_size", {"label": "main", "width": 600, "height": 400}, 200, None),
             ("window.inner_size", {"label": "main"}, 200, {"width": 600, "height": 400}),
             ("window.scale_factor", {"label": "main"}, 200, 1),
+            ("window.inner_size", {"label": "other"}, 404, "window other not found"),
             ("window.set_always_on_top", {"label": "main", "value": False},
              *refused("window.set_always_on_top")),
             ("window.set_focus", {"label": "main"}, *refused("window.set_focus")),
@@ -178,6 +179,16 @@ class RunningProgram(unittest.TestCase):
                 x11.run("xdotool", "key", key)  # real key events go to the focused dialog
                 got = self.session.execute_async("window.dialogAnswer.then(arguments[0]);")
                 self.assertEqual(got, {"status": 200, "body": answer})
+
+    def test_zoom_toggle_there_and_back(self):
+        # The drag region's double click: zooms the window, and a second one puts it back.
+        for zoomed in (True, False):
+            self.assertEqual(self.call("window.internal_toggle_maximize")["status"], 200)
+            self.assertTrue(x11.wait_until(
+                lambda: self.call("window.is_maximized")["body"] == zoomed))
+            self.assertEqual("_NET_WM_STATE_MAXIMIZED_VERT" in
+                             x11.prop(self.window, "_NET_WM_STATE"), zoomed)
+        self.assertEqual(x11.geometry(self.window)["WIDTH"], 560)
 
     def test_bridge_takes_post_only(self):
         got = self.session.execute_async(
