@@ -111,8 +111,11 @@ std::vector<unsigned int> lock_combinations(const std::vector<unsigned int>& loc
 X11Hotkeys::~X11Hotkeys() {
   // Only the main thread may touch the display; at the process's end nothing else is left.
   if (listening_ && on_main_thread()) {
+    gdk_x11_display_error_trap_push(display_);
     for (const auto& entry : entries_)
       ungrab(entry);
+    XSync(GDK_DISPLAY_XDISPLAY(display_), False);
+    gdk_x11_display_error_trap_pop_ignored(display_);
     gdk_window_remove_filter(gdk_screen_get_root_window(gdk_display_get_default_screen(display_)),
                              filter, this);
   }
@@ -191,16 +194,19 @@ Status X11Hotkeys::register_on_main(std::string_view accelerator, Handler handle
       return make_error("this key combination is registered already");
   }
 
-  // The grab's errors arrive asynchronously; the trap waits for them.
-  const ::Window root = root_of(display_);
-  for (unsigned int mask : lock_masks_now()) {
+  // One grab per state of the lock keys; a lock sharing a bit with the hotkey's own modifiers
+  // is left out.
+  const auto locks = lock_masks_now();
+  for (unsigned int mask : locks) {
     if (!(mask & entry.modifiers))
       entry.ignored |= mask;
   }
-  for (unsigned int locks : lock_combinations(lock_masks_now())) {
-    if (!(locks & entry.modifiers))
-      entry.grabbed.push_back(entry.modifiers | locks);
+  for (unsigned int combination : lock_combinations(locks)) {
+    if (!(combination & entry.modifiers))
+      entry.grabbed.push_back(entry.modifiers | combination);
   }
+  // The grabs' errors arrive asynchronously; popping the trap waits for them.
+  const ::Window root = root_of(display_);
   gdk_x11_display_error_trap_push(display_);
   for (unsigned int grabbed : entry.grabbed)
     XGrabKey(display, entry.keycode, grabbed, root, False, GrabModeAsync, GrabModeAsync);
