@@ -12,6 +12,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "actions/run_button.hpp"
@@ -156,6 +157,9 @@ void BM_SaveToThousandPhones(benchmark::State& state) {
   std::vector<std::unique_ptr<PhoneClient>> phones;
   for (int i = 0; i < FAN_OUT; ++i)
     phones.push_back(PhoneClient::paired(bench_server().port, PAIRING_CODE));
+  // Each session subscribes just after sending the board.
+  while (bench_server().state->config_updates.receiver_count() < FAN_OUT)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::string save = server::config_message(test_board());
   timed_loop(state, [&] {
     (void)bench_server().state->config_updates.send(save);

@@ -169,3 +169,17 @@ TEST(HttpEndpoint, StandardClientUpgradesAndBytesSentEarlyAreKept) {
 
 }  // namespace
 }  // namespace vantorelle::testing
+
+namespace vantorelle::testing {
+namespace {
+
+TEST(Listener, PortInUseGivesTheSystemsText) {
+  auto first = server::open_listener(runtime_executor(), loopback(0));
+  ASSERT_TRUE(first.has_value()) << first.error();
+  auto second = server::open_listener(runtime_executor(), loopback(first->local_endpoint().port()));
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "Address already in use (os error 98)");
+}
+
+}  // namespace
+}  // namespace vantorelle::testing

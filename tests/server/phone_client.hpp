@@ -62,6 +62,12 @@ class PhoneClient {
   explicit PhoneClient(std::uint16_t port) : ws_(context_) {
     beast::get_lowest_layer(ws_).connect(loopback(port));
     ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws");
+    // The server may end the connection while this side still answers its Close frame; the
+    // read then reports that failure, but the Close frame did arrive.
+    ws_.control_callback([this](beast::websocket::frame_type kind, beast::string_view) {
+      if (kind == beast::websocket::frame_type::close)
+        got_close_ = true;
+    });
   }
 
   /// A client that said hello with `code` and received the board.
@@ -94,7 +100,7 @@ class PhoneClient {
       if (!ec) {
         frame = Frame{ws_.got_text() ? Frame::Kind::text : Frame::Kind::binary,
                       beast::buffers_to_string(buffer_.data())};
-      } else if (ec == beast::websocket::error::closed) {
+      } else if (ec == beast::websocket::error::closed || got_close_) {
         frame = Frame{Frame::Kind::closed, {}};
       } else {
         frame = Frame{Frame::Kind::dropped, ec.message()};
@@ -117,6 +123,7 @@ class PhoneClient {
   asio::io_context context_;
   beast::websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;
+  bool got_close_ = false;
 };
 
 /// A plain TCP client for HTTP and for garbage.

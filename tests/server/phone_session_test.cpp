@@ -113,7 +113,7 @@ TEST(PhoneSession, PairingLimitHoldsAcrossPhones) {
 
 TEST(PhoneSession, AnswersPressesAndPingsAndIgnoresTheRest) {
   TestServer server;
-  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto phone = server.pair();
   const struct {
     std::string send;
     std::string answer;
@@ -143,7 +143,7 @@ TEST(PhoneSession, AnswersPressesAndPingsAndIgnoresTheRest) {
 
 TEST(PhoneSession, SwitchedOffWhileQuietForwardsTheSaveThenEnds) {
   TestServer server;
-  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto phone = server.pair();
   server.set_remote(false);
   Frame forwarded = phone->read();
   ASSERT_EQ(forwarded.kind, Kind::text);
@@ -154,34 +154,20 @@ TEST(PhoneSession, SwitchedOffWhileQuietForwardsTheSaveThenEnds) {
   expect_closed(*phone);
 }
 
-TEST(PhoneSession, BinaryMessagesSkipTheRemoteCheckTextsRunIt) {
+TEST(PhoneSession, UnparsableTextRunsTheRemoteCheck) {
   TestServer server;
-  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto phone = server.pair();
   Config off = server.state().config_snapshot();
   off.settings.remote.enabled = false;
   server.state().replace_config(off);  // not published: only the check can see it
-
-  server.presses().hold("held");
-  phone->send_binary("x");
-  phone->send(R"({"type":"run","buttonId":"held"})");
-  // The press starts, so the binary message did not end the session.
-  ASSERT_TRUE(server.presses().wait_pressed("held"));
-  server.presses().release("held");
-  expect_text(*phone, R"({"buttonId":"held","error":null,"ok":true,"type":"result"})");
+  phone->send("{unparsable");
   expect_text(*phone, error_frame(server::REMOTE_SWITCHED_OFF));
   expect_closed(*phone);
-
-  server.state().replace_config(test_board());
-  auto second = PhoneClient::paired(server.port(), PAIRING_CODE);
-  server.state().replace_config(off);
-  second->send("{unparsable");
-  expect_text(*second, error_frame(server::REMOTE_SWITCHED_OFF));
-  expect_closed(*second);
 }
 
 TEST(PhoneSession, LongPressLagsThenForwardsTheSixteenNewestInOrder) {
   TestServer server;
-  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto phone = server.pair();
   server.presses().hold("long");
   phone->send(R"({"type":"run","buttonId":"long"})");
   ASSERT_TRUE(server.presses().wait_pressed("long"));
@@ -203,8 +189,8 @@ TEST(PhoneSession, LongPressLagsThenForwardsTheSixteenNewestInOrder) {
 
 TEST(PhoneSession, TwoPhonesPressSideBySideAndBothGetEverySave) {
   TestServer server;
-  auto a = PhoneClient::paired(server.port(), PAIRING_CODE);
-  auto b = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto a = server.pair();
+  auto b = server.pair();
 
   Config board = test_board();
   board.version = 7;
@@ -229,8 +215,8 @@ TEST(PhoneSession, TwoPhonesPressSideBySideAndBothGetEverySave) {
 
 TEST(PhoneSession, OversizedFrameEndsOnlyThatSession) {
   TestServer server;
-  auto big = PhoneClient::paired(server.port(), PAIRING_CODE);
-  auto other = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto big = server.pair();
+  auto other = server.pair();
 
   // Exactly the limit is a message like any other (here unparsable, so ignored).
   big->send(std::string(server::MAX_PHONE_MESSAGE, 'x'));

@@ -108,7 +108,7 @@ TEST(Robustness, GarbageConnectionsLeaveTheServerWhole) {
   const std::size_t grown = mallinfo2().uordblks - std::min(heap, mallinfo2().uordblks);
   EXPECT_LT(grown, 4u << 20) << "heap grew by " << grown << " bytes";
 
-  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto phone = server.pair();
   phone->send(R"({"type":"ping"})");
   EXPECT_EQ(phone->read().text, R"({"type":"pong"})");
 }
@@ -124,7 +124,7 @@ TEST(Robustness, SilentConnectionsDoNotDelayAHandshake) {
   // Also one upgraded but silent before its hello.
   PhoneClient quiet(server.port());
 
-  auto phone = PhoneClient::paired(server.port(), PAIRING_CODE);
+  auto phone = server.pair();
   phone->send(R"({"type":"ping"})");
   EXPECT_EQ(phone->read().text, R"({"type":"pong"})");
 }

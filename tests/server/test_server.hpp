@@ -16,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_state.hpp"
@@ -116,6 +117,18 @@ class TestServer {
   }
 
   std::uint16_t port() const { return port_; }
+
+  /// A paired phone whose session has subscribed to saves (it does so only after sending the
+  /// board), so every save published from now on reaches it.
+  std::unique_ptr<PhoneClient> pair() {
+    const std::size_t before = state_->config_updates.receiver_count();
+    auto phone = PhoneClient::paired(port_, PAIRING_CODE);
+    const auto limit = std::chrono::steady_clock::now() + SAFETY_LIMIT;
+    while (state_->config_updates.receiver_count() <= before &&
+           std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return phone;
+  }
   AppState& state() { return *state_; }
   FakePresses& presses() { return *presses_; }
 
