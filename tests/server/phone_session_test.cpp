@@ -80,7 +80,9 @@ TEST(PhoneSession, SilentPhoneIsDroppedAfterTheHelloTimeout) {
   PhoneClient phone(server.port());
   auto start = std::chrono::steady_clock::now();
   expect_dropped(phone);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  // The server's wait starts before this side has seen the handshake answer, so the phone can
+  // measure a little less than the whole timeout; the margin only rules out an early drop.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
 }
 
 TEST(PhoneSession, RefusedPairingSendsTheErrorThenClose) {
