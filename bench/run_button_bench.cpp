@@ -12,6 +12,7 @@
 
 #include "actions/process.hpp"
 #include "actions/run_button.hpp"
+#include "true_tools.hpp"
 #include "app_state.hpp"
 #include "shell/app_handle.hpp"
 
@@ -20,17 +21,7 @@ extern char** environ;
 namespace vantorelle {
 namespace {
 
-// PATH holds only an `open` that is `true`.
-void use_true_tools() {
-  static const bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bench-tools-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
-    std::filesystem::create_symlink("/bin/true", dir / "open");
-    setenv("PATH", dir.c_str(), 1);
-    return true;
-  }();
-  (void)done;
-}
+using bench::use_true_tools;
 
 class BenchApp : public shell::AppHandle {
  public:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "actions/run_button.hpp"
+#include "true_tools.hpp"
 #include "server/phone_client.hpp"
 #include "server/server_message.hpp"
 #include "server/test_server.hpp"
@@ -26,17 +27,7 @@ namespace {
 using namespace vantorelle::testing;
 using Clock = std::chrono::steady_clock;
 
-// PATH holds only an `open` that is `true`, so a press of "b2" runs a tool that does nothing.
-void use_true_tools() {
-  static const bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bench-tools-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
-    std::filesystem::create_symlink("/bin/true", dir / "open");
-    setenv("PATH", dir.c_str(), 1);
-    return true;
-  }();
-  (void)done;
-}
+using bench::use_true_tools;
 
 // The server as the program runs it, presses through the real runner; lives for the process.
 struct BenchServer {
