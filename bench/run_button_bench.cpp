@@ -12,9 +12,9 @@
 
 #include "actions/process.hpp"
 #include "actions/run_button.hpp"
-#include "true_tools.hpp"
 #include "app_state.hpp"
 #include "shell/app_handle.hpp"
+#include "true_tools.hpp"
 
 extern char** environ;
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "actions/run_button.hpp"
-#include "true_tools.hpp"
 #include "server/phone_client.hpp"
 #include "server/server_message.hpp"
 #include "server/test_server.hpp"
+#include "true_tools.hpp"
 
 namespace vantorelle {
 namespace {

@@ -29,7 +29,8 @@ TEST(Broadcast, SendWithoutReceiverFailsAndKeepsNothing) {
 
 TEST(Broadcast, ReceiverSeventeenBehindLosesTheOldest) {
   auto [tx, rx] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-  for (int i = 1; i <= 17; ++i) ASSERT_TRUE(tx.send("save " + std::to_string(i)));
+  for (int i = 1; i <= 17; ++i)
+    ASSERT_TRUE(tx.send("save " + std::to_string(i)));
   EXPECT_EQ(rx.try_recv(), BroadcastItem(Lagged{1}));
   for (int i = 2; i <= 17; ++i) {
     EXPECT_EQ(rx.try_recv(), BroadcastItem("save " + std::to_string(i)));
@@ -108,7 +109,11 @@ TEST(Broadcast, CancelledWaitLosesNoMessage) {
 
 TEST(AppState, SnapshotAndReplace) {
   auto [tx, rx] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-  AppState state("/tmp/config.json", tx, [] { Config c; c.version = 1; return c; }());
+  AppState state("/tmp/config.json", tx, [] {
+    Config c;
+    c.version = 1;
+    return c;
+  }());
   Config next = state.config_snapshot();
   next.version = 2;
   state.replace_config(next);

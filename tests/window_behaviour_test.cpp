@@ -8,9 +8,9 @@
 namespace vantorelle {
 namespace {
 
+using fakes::FakeApp;
 using shell::HotkeyState;
 using ::testing::ElementsAre;
-using fakes::FakeApp;
 
 Config board_with(std::string hotkey, bool on_top) {
   Config c;

@@ -35,7 +35,8 @@ struct BroadcastCore {
   std::uint64_t oldest_seq() const { return next_seq - kept.size(); }
 
   void ring_all() {
-    for (BroadcastSlot* s : slots) s->doorbell.try_send(boost::system::error_code{});
+    for (BroadcastSlot* s : slots)
+      s->doorbell.try_send(boost::system::error_code{});
     changed.notify_all();
   }
 };
@@ -82,21 +83,27 @@ BroadcastSender& BroadcastSender::operator=(BroadcastSender&& other) noexcept {
   return *this;
 }
 
-BroadcastSender::~BroadcastSender() { release(); }
+BroadcastSender::~BroadcastSender() {
+  release();
+}
 
 void BroadcastSender::release() {
-  if (!core_) return;
+  if (!core_)
+    return;
   // Moved out first: the core may go with this last reference, after the lock is released.
   auto core = std::move(core_);
   std::lock_guard lock(core->mutex);
-  if (--core->senders == 0) core->ring_all();
+  if (--core->senders == 0)
+    core->ring_all();
 }
 
 Status BroadcastSender::send(std::string message) const {
   std::lock_guard lock(core_->mutex);
-  if (core_->slots.empty()) return make_error("no receivers");
+  if (core_->slots.empty())
+    return make_error("no receivers");
   core_->kept.push_back(std::make_shared<const std::string>(std::move(message)));
-  if (core_->kept.size() > core_->capacity) core_->kept.pop_front();
+  if (core_->kept.size() > core_->capacity)
+    core_->kept.pop_front();
   ++core_->next_seq;
   core_->ring_all();
   return {};
@@ -139,10 +146,13 @@ BroadcastReceiver& BroadcastReceiver::operator=(BroadcastReceiver&& other) noexc
   return *this;
 }
 
-BroadcastReceiver::~BroadcastReceiver() { release(); }
+BroadcastReceiver::~BroadcastReceiver() {
+  release();
+}
 
 void BroadcastReceiver::release() {
-  if (!core_) return;
+  if (!core_)
+    return;
   {
     std::lock_guard lock(core_->mutex);
     core_->slots.erase(slot_.get());
@@ -163,7 +173,8 @@ BroadcastItem BroadcastReceiver::try_recv() {
       return Lagged{missed};
     }
     if (next == core_->next_seq) {
-      if (core_->senders == 0) return Closed{};
+      if (core_->senders == 0)
+        return Closed{};
       return Empty{};
     }
     message = core_->kept[next - oldest];
@@ -176,7 +187,8 @@ BroadcastItem BroadcastReceiver::try_recv() {
 boost::asio::awaitable<BroadcastItem> BroadcastReceiver::recv() {
   for (;;) {
     BroadcastItem item = try_recv();
-    if (!std::holds_alternative<Empty>(item)) co_return item;
+    if (!std::holds_alternative<Empty>(item))
+      co_return item;
     boost::system::error_code ec;
     co_await slot_->doorbell.async_receive(
         boost::asio::redirect_error(boost::asio::use_awaitable, ec));
@@ -190,7 +202,8 @@ boost::asio::awaitable<BroadcastItem> BroadcastReceiver::recv() {
 BroadcastItem BroadcastReceiver::recv_blocking() {
   for (;;) {
     BroadcastItem item = try_recv();
-    if (!std::holds_alternative<Empty>(item)) return item;
+    if (!std::holds_alternative<Empty>(item))
+      return item;
     std::unique_lock lock(core_->mutex);
     core_->changed.wait(lock, [&] {
       return slot_->next != core_->next_seq || core_->oldest_seq() > slot_->next ||

@@ -15,7 +15,7 @@ TEST(Utf8, ValidityFollowsTheStrictForm) {
       {"", true},
       {"plain ascii", true},
       {"スクショ", true},
-      {"\xF0\x9F\x98\x80", true},  // four-byte emoji
+      {"\xF0\x9F\x98\x80", true},   // four-byte emoji
       {"\xC0\xAF", false},          // overlong solidus
       {"\xED\xA0\x80", false},      // surrogate
       {"\xF4\x90\x80\x80", false},  // above U+10FFFF
@@ -30,10 +30,18 @@ TEST(Utf8, ValidityFollowsTheStrictForm) {
 
 TEST(Utf8, LossyDecodingReplacesEachMaximalBadSubpart) {
   EXPECT_EQ(utf8_lossy("ok"), "ok");
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\uFFFD"
+            "b");
   // A truncated three-byte sequence is one replacement; a lone continuation byte is another.
-  EXPECT_EQ(utf8_lossy("\xE3\x81" "A\x80"), "\uFFFD" "A\uFFFD");
-  EXPECT_EQ(utf8_lossy("\xE3\x81" "x"), "\uFFFDx");
+  EXPECT_EQ(utf8_lossy("\xE3\x81"
+                       "A\x80"),
+            "\uFFFD"
+            "A\uFFFD");
+  EXPECT_EQ(utf8_lossy("\xE3\x81"
+                       "x"),
+            "\uFFFDx");
   EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\uFFFD\uFFFD");
 }
 
