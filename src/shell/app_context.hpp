@@ -33,6 +33,11 @@ struct LogicalSize {
   double height = 0;
 };
 
+/// Inner size of window `main` when it is created.
+inline constexpr LogicalSize WINDOW_DEFAULT_SIZE{560.0, 380.0};
+/// The smallest inner size the user can give window `main`; it has no maximum.
+inline constexpr LogicalSize WINDOW_MIN_SIZE{360.0, 260.0};
+
 /// How the shell creates a window; settings not listed keep the toolkit's defaults.
 struct WindowDefinition {
   std::string label;
