@@ -60,6 +60,21 @@ describe("PageTabs", () => {
     expect(screen.queryByRole("textbox")).toBeNull();
   });
 
+  it("leaves Enter and Escape of an input method's conversion to it", async () => {
+    const user = userEvent.setup();
+    const { onRename } = renderTabs();
+    await user.dblClick(screen.getByRole("tab", { name: "ホーム" }));
+    const field = screen.getByRole("textbox");
+    fireEvent.change(field, { target: { value: "にほんご" } });
+    fireEvent.keyDown(field, { key: "Enter", isComposing: true });
+    fireEvent.keyDown(field, { key: "Enter", keyCode: 229 });
+    fireEvent.keyDown(field, { key: "Escape", isComposing: true });
+    expect(field).toHaveFocus();
+    expect(onRename).not.toHaveBeenCalled();
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(onRename).toHaveBeenCalledExactlyOnceWith(0, "にほんご");
+  });
+
   it("leaves the name alone on Escape and renames nothing outside edit mode", async () => {
     const user = userEvent.setup();
     const { onRename, rerender } = renderTabs();

@@ -114,6 +114,9 @@ function RenameField({
         onCommit(trimWhiteSpace(event.currentTarget.value) || name);
       }}
       onKeyDown={(event) => {
+        // Keys that confirm or cancel an input method's conversion belong to it, not to the rename;
+        // WebKit marks the confirming Enter only by key code 229.
+        if (event.nativeEvent.isComposing || event.keyCode === 229) return;
         if (event.key === "Enter") event.currentTarget.blur();
         else if (event.key === "Escape") {
           cancelled.current = true;
