@@ -5,6 +5,8 @@ import { defineConfig } from "vitest/config";
 // The native shell embeds exactly index.html, one script and one style sheet.
 export default defineConfig({
   plugins: [react(), tailwindcss()],
+  // `npm run dev` serves the page on this machine only; the program never contacts it.
+  server: { host: "localhost", port: 1420, strictPort: true },
   build: {
     outDir: "dist",
     emptyOutDir: true,
