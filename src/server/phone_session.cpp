@@ -96,9 +96,12 @@ asio::awaitable<std::optional<std::string>> first_text(PhoneSocket& ws,
   using namespace asio::experimental::awaitable_operators;
   // A control frame (ping, pong, close) is not a hello either: end before the layer answers it.
   ws.control_callback([&ws](websocket::frame_type, beast::string_view) { drop(ws); });
+  // Nothing goes out before the hello: a malformed frame gets no Close frame from the layer.
+  ws.next_layer().swallow_writes(true);
   beast::flat_buffer buffer;
   asio::steady_timer timer(ws.get_executor(), limit);
   auto first = co_await (ws.async_read(buffer, as_tuple) || timer.async_wait(as_tuple));
+  ws.next_layer().swallow_writes(false);
   ws.control_callback();
   if (first.index() != 0)
     co_return std::nullopt;

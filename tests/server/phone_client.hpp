@@ -91,6 +91,10 @@ class PhoneClient {
     ws_.write(asio::buffer(bytes));
   }
   void send_ping() { ws_.ping({}); }
+  /// Bytes as they are, past the WebSocket layer: for frames no client would send.
+  void send_raw(const std::string& bytes) {
+    asio::write(beast::get_lowest_layer(ws_).socket(), asio::buffer(bytes));
+  }
 
   /// The next message, or how the connection ended.
   Frame read(std::chrono::steady_clock::duration limit = SAFETY_LIMIT) {

@@ -53,6 +53,7 @@ TEST(PhoneSession, PairedPhoneGetsTheBoardSortedAndCompact) {
 }
 
 TEST(PhoneSession, BadFirstMessagesAreDroppedWithoutAFrame) {
+  using namespace std::literals;
   TestServer server;
   using Send = std::function<void(PhoneClient&)>;
   const struct {
@@ -66,6 +67,11 @@ TEST(PhoneSession, BadFirstMessagesAreDroppedWithoutAFrame) {
       {"binary", [](PhoneClient& p) { p.send_binary(HELLO); }},
       {"control ping", [](PhoneClient& p) { p.send_ping(); }},
       {"close frame", [](PhoneClient& p) { p.socket().async_close({}, [](auto) {}); }},
+      // Malformed first frames: the layer's own Close frame must not go out either.
+      {"invalid UTF-8", [](PhoneClient& p) { p.send_raw("\x81\x82\0\0\0\0\xff\xfe"s); }},
+      {"unmasked", [](PhoneClient& p) { p.send_raw("\x81\x02hi"s); }},
+      {"over the limit",
+       [](PhoneClient& p) { p.send_raw("\x81\xff\0\0\0\0\x01\0\0\x01\0\0\0\0"s); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
