@@ -127,7 +127,7 @@ Result<pid_t> spawn(const ChildCommand& command, Pipe* input, Pipe* out, Pipe* e
   int rc = 0;
   if (input)
     rc = ::posix_spawn_file_actions_adddup2(fa, input->read.get(), STDIN_FILENO);
-  else
+  else if (!command.inherit_input)
     rc = ::posix_spawn_file_actions_addopen(fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (rc == 0 && out)
     rc = ::posix_spawn_file_actions_adddup2(fa, out->write.get(), STDOUT_FILENO);

@@ -22,6 +22,8 @@ struct ChildCommand {
   /// Bytes written to the child's standard input through a pipe, then closed; none: the null
   /// device.
   std::optional<std::string> input{};
+  /// Without `input`: the program's own standard input instead of the null device.
+  bool inherit_input = false;
   ChildOutput output = ChildOutput::capture;
 };
 

@@ -87,6 +87,7 @@ Status set_edit_mode(const shell::AppPtr& app, bool editing) {
 Status open_accessibility_settings() {
   ChildCommand open{.program = "open",
                     .args = {std::string(ACCESSIBILITY_SETTINGS_URL)},
+                    .inherit_input = true,
                     .output = ChildOutput::inherit};
   auto ran = run_child(open);
   if (!ran)

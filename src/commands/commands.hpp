@@ -38,8 +38,8 @@ std::string remote_info_text(const Result<std::vector<InterfaceAddress>>& interf
 /// Makes window `main` focusable (and focuses it) for editing, or unfocusable again.
 Status set_edit_mode(const shell::AppPtr& app, bool editing);
 
-/// Opens the Accessibility settings with `open` and waits for it; its exit status is not looked
-/// at.
+/// Opens the Accessibility settings with `open`, which gets the program's own standard streams,
+/// and waits for it; its exit status is not looked at.
 Status open_accessibility_settings();
 
 }  // namespace vantorelle

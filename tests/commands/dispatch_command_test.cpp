@@ -9,6 +9,8 @@
 #include <fstream>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "app_state.hpp"
 #include "config/config_file.hpp"
 #include "config/config_json.hpp"
@@ -211,14 +213,37 @@ TEST_F(Commands, RemoteInfoAnswersAddressesAndPort) {
   EXPECT_EQ(remote_info_text(make_error("no list")), "{\"addresses\":[],\"port\":47321}");
 }
 
+// Puts a pipe holding `bytes` in place of this process's standard input for one scope.
+class ScopedStdin {
+ public:
+  explicit ScopedStdin(const std::string& bytes) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fds[1]);
+    saved_ = ::dup(STDIN_FILENO);
+    ::dup2(fds[0], STDIN_FILENO);
+    ::close(fds[0]);
+  }
+  ~ScopedStdin() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
 TEST_F(Commands, OpenAccessibilitySettingsRunsOpenAndIgnoresItsStatus) {
   fakes::FakeTools tools;
   tools.install("open", {.ending = "exit 3"});
+  ScopedStdin stdin_bytes("the program's own input");
   EXPECT_EQ(call("open_accessibility_settings").body, "null");
   auto calls = tools.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_THAT(calls[0].args, ElementsAre("x-apple.systempreferences:com.apple.preference."
                                          "security?Privacy_Accessibility"));
+  EXPECT_EQ(calls[0].input, "the program's own input");  // not the null device
 
   fs::remove(tools.dir / "open");
   EXPECT_EQ(call("open_accessibility_settings").body, "\"No such file or directory (os error 2)\"");
