@@ -19,6 +19,11 @@ const char* action_tag_text(const Action& action) {
   return tags[action.index()];
 }
 
+/// Starts an action's object with its `type` entry; the variant's field follows.
+void insert_action_tag(nlohmann::json& object, const Action& action) {
+  object["type"] = action_tag_text(action);
+}
+
 // Declaration order: the order of the records' fields; in an action `type` comes first.
 
 void write_action(JsonTextWriter& w, const std::optional<Action>& action) {
@@ -153,7 +158,8 @@ nlohmann::json action_to_value(const std::optional<Action>& action) {
   if (!action) {
     return nullptr;
   }
-  nlohmann::json value = {{"type", action_tag_text(*action)}};
+  nlohmann::json value = nlohmann::json::object();
+  insert_action_tag(value, *action);
   std::visit(Overloaded{
                  [&](const Hotkey& a) { value["keys"] = a.keys; },
                  [&](const LaunchApp& a) { value["app"] = a.app; },
