@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "app_state.hpp"
@@ -221,13 +222,20 @@ class ScopedStdin {
     EXPECT_EQ(::pipe(fds), 0);
     EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::close(fds[1]);
-    saved_ = ::dup(STDIN_FILENO);
-    ::dup2(fds[0], STDIN_FILENO);
+    // Above the standard descriptors, so a closed standard input cannot be mistaken for a pipe end.
+    const int read_end = ::fcntl(fds[0], F_DUPFD_CLOEXEC, 3);
     ::close(fds[0]);
+    saved_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);  // -1 when standard input is closed
+    ::dup2(read_end, STDIN_FILENO);
+    ::close(read_end);
   }
   ~ScopedStdin() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDIN_FILENO);
+      ::close(saved_);
+    } else {
+      ::close(STDIN_FILENO);
+    }
   }
 
  private:
