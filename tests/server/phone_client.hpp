@@ -166,21 +166,23 @@ class RawClient {
       socket_.async_read_some(asio::buffer(chunk), on_read);
     };
     socket_.async_read_some(asio::buffer(chunk), on_read);
-    drive();
-    return ended ? all : "timed out";
+    const bool in_time = drive();
+    return in_time && ended ? all : "timed out";
   }
 
   tcp::socket& socket() { return socket_; }
 
  private:
-  void drive() {
+  // Runs the started reads; false when they had to be cut off at the safety limit.
+  bool drive() {
     context_.restart();
     context_.run_for(SAFETY_LIMIT);
-    if (!context_.stopped()) {
-      socket_.close();
-      context_.restart();
-      context_.run();
-    }
+    if (context_.stopped())
+      return true;
+    socket_.close();
+    context_.restart();
+    context_.run();
+    return false;
   }
 
   asio::io_context context_;
