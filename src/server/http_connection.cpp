@@ -32,6 +32,9 @@ constexpr std::string_view HTTP2_PREFACE = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
 constexpr std::chrono::seconds REQUEST_TIMEOUT{30};
 // How long a closing handshake may wait for the phone's answer.
 constexpr std::chrono::seconds CLOSE_TIMEOUT{5};
+// Bytes held while a request head or chunk header is incomplete: well over the parser's 8 KiB
+// head limit, and a line that never ends (a chunk extension) cannot grow it further.
+constexpr std::size_t READ_BUFFER_LIMIT = 64 * 1024;
 
 enum class Opening { http1, http2, failed };
 
@@ -130,7 +133,7 @@ asio::awaitable<void> hand_over(beast::tcp_stream stream, beast::flat_buffer buf
 asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, shell::AppPtr app,
                                        SessionOptions options) {
   beast::tcp_stream stream(std::move(socket));
-  beast::flat_buffer buffer;
+  beast::flat_buffer buffer(READ_BUFFER_LIMIT);
   stream.expires_after(REQUEST_TIMEOUT);
   if (co_await opening(stream, buffer) != Opening::http1)
     co_return;

@@ -113,6 +113,26 @@ TEST(Robustness, GarbageConnectionsLeaveTheServerWhole) {
   EXPECT_EQ(phone->read().text, R"({"type":"pong"})");
 }
 
+TEST(Robustness, ALineThatNeverEndsIsCutOff) {
+  TestServer server;
+  const std::string heads[] = {
+      // A chunk extension without end, after a plain request and after an upgrade's head.
+      "POST /other HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1;a=",
+      UPGRADE.substr(0, UPGRADE.size() - 2) + "Transfer-Encoding: chunked\r\n\r\n1;a=",
+  };
+  const std::string endless(1 << 20, 'a');
+  for (const auto& head : heads) {
+    SCOPED_TRACE(head);
+    RawClient client(server.port());
+    client.send(head);
+    beast::error_code ec;
+    for (int i = 0; i < 8 && !ec; ++i)
+      asio::write(client.socket(), asio::buffer(endless), ec);
+    // Ended by the server long before its request time-out, not held in memory.
+    EXPECT_NE(client.rest(), "timed out");
+  }
+}
+
 TEST(Robustness, SilentConnectionsDoNotDelayAHandshake) {
   TestServer server;
   asio::io_context context;
