@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libboost1.81-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev brotli libbrotli-dev
   xvfb openbox xdotool x11-utils webkit2gtk-driver
+  fonts-droid-fallback
   chromium
   python3 python3-websockets
 )
