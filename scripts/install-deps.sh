@@ -11,7 +11,7 @@ packages=(
   xvfb openbox xdotool x11-utils webkit2gtk-driver
   fonts-droid-fallback
   chromium
-  python3 python3-websockets
+  python3
 )
 
 missing=()
