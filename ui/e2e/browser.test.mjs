@@ -1,45 +1,19 @@
 // Browser tests on the built page and a harness build of the components, in Debian's chromium.
 
 import assert from "node:assert/strict";
-import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { delimiter, dirname, extname, join, relative, resolve } from "node:path";
+import { readdirSync, readFileSync } from "node:fs";
+import { dirname, join, relative, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { chromium } from "playwright-core";
 import { build } from "vite";
+
+import { launchChromium, serve } from "./chromium.mjs";
 
 const UI = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const DIST = join(UI, "dist");
 const HARNESS_DIST = join(UI, "e2e-dist");
 
-function findChromium() {
-  for (const dir of (process.env.PATH ?? "").split(delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const path = join(dir, name);
-      if (existsSync(path)) return path;
-    }
-  }
-  throw new Error("chromium is not on PATH");
-}
-
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
-
-/// Serves a directory; /__ipc/ answers 404 as a page without the shell does.
-function serve(root) {
-  const server = createServer((request, response) => {
-    const path = join(root, decodeURIComponent(new URL(request.url, "http://x").pathname));
-    const file = existsSync(path) && statSync(path).isDirectory() ? join(path, "index.html") : path;
-    if (!file.startsWith(root) || !existsSync(file)) {
-      response.writeHead(404).end("not found");
-      return;
-    }
-    response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
-}
 
 let browser;
 let servers = [];
@@ -55,9 +29,7 @@ before(async () => {
   servers = [await serve(DIST), await serve(HARNESS_DIST)];
   pageUrl = `http://127.0.0.1:${servers[0].address().port}/`;
   harnessUrl = `http://127.0.0.1:${servers[1].address().port}/e2e/harness/index.html`;
-  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  browser = await chromium.launch({ executablePath: findChromium(), headless: true, args });
+  browser = await launchChromium();
 });
 
 after(async () => {
