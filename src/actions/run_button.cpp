@@ -14,6 +14,7 @@
 #include "actions/tool_runners.hpp"
 #include "app_state.hpp"
 #include "common/text.hpp"
+#include "window_behaviour.hpp"
 
 namespace vantorelle {
 namespace {
@@ -33,8 +34,8 @@ Found find_action(AppState& state, std::string_view button_id) {
   return std::nullopt;
 }
 
-bool main_window_focused(shell::AppHandle& app) {
-  auto window = app.get_window(MAIN_WINDOW_LABEL);
+bool main_window_focused(const shell::AppPtr& app) {
+  auto window = main_window(app);
   if (!window)
     return false;
   auto focused = window->is_focused();
@@ -125,7 +126,7 @@ Status run_button(const shell::AppPtr& app, std::string_view button_id) {
   const Action& action = **found;
 
   // Keys go to the frontmost application; with our window focused that would be us.
-  const bool hidden = sends_keys(action) && main_window_focused(*app);
+  const bool hidden = sends_keys(action) && main_window_focused(app);
   if (hidden) {
     app->hide_app();
     std::this_thread::sleep_for(HIDE_SETTLE_DELAY);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app_state.hpp"
+
 namespace vantorelle::shell {
 namespace {
 
@@ -255,7 +257,7 @@ PermissionSet main_window_permissions() {
   std::vector<PermissionEntry> entries;
   for (const auto& op : kOperations) {
     if (granted(op)) {
-      entries.push_back({qualified(op), "main", true});
+      entries.push_back({qualified(op), MAIN_WINDOW_LABEL, true});
     }
   }
   return PermissionSet(std::move(entries));
