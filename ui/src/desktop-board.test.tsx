@@ -214,6 +214,65 @@ describe("edit mode window size", () => {
   });
 });
 
+describe("edit mode switches in quick succession", () => {
+  /// A window that keeps the size it was last given, and a core whose answers to
+  /// `set_edit_mode` take `enterMs` and `leaveMs`.
+  function slowCore(enterMs: number, leaveMs: number) {
+    const window = { width: 560, height: 380 };
+    const after = (ms: number) => new Promise((done) => setTimeout(() => done(null), ms));
+    return {
+      window,
+      handlers: {
+        set_edit_mode: ({ editing }: Record<string, unknown>) => after(editing ? enterMs : leaveMs),
+        "window.inner_size": () => ({ ...window }),
+        "window.set_size": ({ width, height }: Record<string, unknown>) => {
+          Object.assign(window, { width, height });
+          return null;
+        },
+      },
+    };
+  }
+
+  it.each([
+    // [enter answers in, leave answers in, clicks: ms after the previous one]
+    [150, 5, [0, 120]], // left before the slow entry answered
+    [5, 150, [0, 50, 120, 10]], // entered again before the slow leave answered
+  ])("enter in %d ms, leave in %d ms, clicks %o: the window ends at its old size", async (enterMs, leaveMs, gaps) => {
+    const core = slowCore(enterMs, leaveMs);
+    const { bridge } = await renderBoard(core.handlers);
+    for (const gap of gaps) {
+      await advance(gap);
+      fireEvent.click(screen.getByRole("button", { name: /^(編集する|完了)$/ }));
+    }
+    await advance(1000);
+    expect(bridge.argsOf("set_edit_mode").map((args) => args.editing)).toEqual(gaps.map((_, i) => i % 2 === 0));
+    expect(core.window).toEqual({ width: 560, height: 380 });
+
+    // Every later round widens from, and restores to, the size from before edit mode.
+    for (let round = 0; round < 2; round++) {
+      await enterEditMode();
+      await advance(1000);
+      expect(core.window).toEqual({ width: 860, height: 560 });
+      await click(button("完了"));
+      await advance(1000);
+      expect(core.window).toEqual({ width: 560, height: 380 });
+    }
+  });
+
+  it("keeps the window widened when a leave is overtaken by an entry", async () => {
+    const core = slowCore(5, 150);
+    await renderBoard(core.handlers);
+    await enterEditMode();
+    await advance(100);
+    fireEvent.click(button("完了"));
+    await advance(50);
+    fireEvent.click(button("編集する"));
+    await advance(1000);
+    expect(button("完了")).toBeInTheDocument();
+    expect(core.window).toEqual({ width: 860, height: 560 });
+  });
+});
+
 describe("editing buttons", () => {
   it("creates a button on an empty cell and opens it", async () => {
     const { bridge, cell } = await renderBoard();

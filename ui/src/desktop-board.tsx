@@ -21,13 +21,13 @@ import type { Button, Config, Page } from "./board-types";
 import { errorText, invoke } from "./bridge";
 import { ButtonEditor } from "./button-editor";
 import { cn } from "./cn";
-import { editModeSize, logicalInnerSize } from "./edit-window-size";
+import { editModeSwitcher } from "./edit-window-size";
 import { IS_MAC_LIKE } from "./key-names";
 import { PageTabs } from "./page-tabs";
 import { usePressFeedback } from "./press-feedback";
 import { SettingsDialog } from "./settings-dialog";
 import { ask } from "./shell-dialog";
-import { currentWindow, DRAG_REGION_ATTRIBUTE, type WindowSize } from "./shell-window";
+import { currentWindow, DRAG_REGION_ATTRIBUTE } from "./shell-window";
 import { Toast } from "./toast";
 import { useThemeFollower } from "./theme-follower";
 import { Button as StyledButton } from "./ui-controls";
@@ -52,9 +52,10 @@ export function DesktopBoard() {
   // The board as last changed, for operations that finish after an await.
   const configRef = useRef<Config | null>(null);
   const saveTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const savedSize = useRef<WindowSize | null>(null);
   const loadStarted = useRef(false);
-  const shellWindow = useMemo(() => currentWindow(), []);
+  // Edit mode as last switched, for a second switch before the screen has rendered the first.
+  const editingNow = useRef(false);
+  const switchEditMode = useMemo(() => editModeSwitcher(currentWindow(), backendApi.setEditMode), []);
 
   useThemeFollower(config?.settings.theme ?? null);
 
@@ -123,27 +124,13 @@ export function DesktopBoard() {
     await pressButton(button);
   };
 
-  const toggleEditMode = async () => {
-    const next = !editing;
+  const toggleEditMode = () => {
+    const next = !editingNow.current;
+    editingNow.current = next;
     setEditing(next);
     setSelectedId(null);
     setSettingsOpen(false);
-    try {
-      await backendApi.setEditMode(next);
-    } catch {
-      // The screen stays in the new mode.
-    }
-    try {
-      if (next) {
-        const before = await logicalInnerSize(shellWindow);
-        savedSize.current = before;
-        await shellWindow.setSize(editModeSize(before));
-      } else if (savedSize.current !== null) {
-        await shellWindow.setSize(savedSize.current);
-      }
-    } catch {
-      // The size stays as it is.
-    }
+    void switchEditMode(next);
   };
 
   const createButtonAt = (row: number, col: number) => {
