@@ -46,30 +46,54 @@ after(async () => {
 });
 
 /// The built page at 560 x 380 with a fake shell; `window.set_size` resizes the viewport.
-async function openBoard({ theme = "light", userAgent } = {}) {
+/// `config` replaces the board, `commands` adds or replaces answers (a thrown text fails the call).
+async function openBoard({ theme = "light", userAgent, config = board(theme), commands = {} } = {}) {
   const context = await browser.newContext({ viewport: { width: 560, height: 380 }, ...(userAgent && { userAgent }) });
+  context.setDefaultTimeout(10000);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
   const answers = {
     platform: () => "macos",
-    load_config: () => board(theme),
+    load_config: () => config,
     "window.inner_size": () => page.viewportSize(),
     "window.scale_factor": () => 1,
     "window.set_size": async ({ width, height }) => {
       await page.setViewportSize({ width, height });
       return null;
     },
+    ...commands,
   };
   await page.route("**/__ipc/*", async (route) => {
     const name = new URL(route.request().url()).pathname.slice("/__ipc/".length);
     const answer = answers[name];
-    const body = answer ? await answer(JSON.parse(route.request().postData() ?? "{}")) : null;
-    await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(body ?? null) });
+    try {
+      const body = answer ? await answer(JSON.parse(route.request().postData() ?? "{}")) : null;
+      await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(body ?? null) });
+    } catch (error) {
+      await route.fulfill({ status: 500, contentType: "application/json", body: JSON.stringify(String(error)) });
+    }
   });
   await page.goto(url);
   await page.getByRole("button", { name: "コピー" }).waitFor();
   return { page, errors, close: () => context.close() };
+}
+
+/// The edit-mode window: the pencil pressed and the window at 860 x 560.
+async function enterEditMode(page) {
+  await page.getByRole("button", { name: "編集する" }).click();
+  await page.waitForFunction(() => innerWidth === 860 && innerHeight === 560);
+}
+
+/// Where a pointer lands on `locator`: its box, which must lie inside the window, and whether
+/// the element hit at the box's centre is it or inside it.
+async function pointerTarget(locator) {
+  return locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    const inWindow = box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight;
+    return { box: box.toJSON(), inWindow, reachable: inWindow && element.contains(hit) };
+  });
 }
 
 const rect = (page, selector) => page.locator(selector).first().evaluate((e) => e.getBoundingClientRect().toJSON());
@@ -143,4 +167,69 @@ describe("desktop screen", () => {
       await close();
     });
   }
+});
+
+describe("desktop screen with many pages", () => {
+  const pages = (count) =>
+    Array.from({ length: count }, (_, i) => ({ id: `p${i}`, name: i % 3 === 0 ? `長めのページ名 ${i + 1}` : `ページ ${i + 1}`, buttons: [] }));
+  const withPages = (count) => ({ ...board("light"), pages: [board("light").pages[0], ...pages(count).slice(1)] });
+
+  /// The current tab's box against the strip's visible box.
+  const currentTabInStrip = (page) =>
+    page.evaluate(() => {
+      const strip = document.querySelector("[role=tablist]").getBoundingClientRect();
+      const tab = document.querySelector("[role=tab][aria-selected=true]").parentElement.getBoundingClientRect();
+      return { whole: tab.left >= strip.left - 0.5 && tab.right <= strip.right + 0.5, name: document.querySelector("[role=tab][aria-selected=true]").textContent };
+    });
+
+  it("keeps adding pages in reach at 860 px with the new tab in sight, up to 14 pages", async () => {
+    const { page, errors, close } = await openBoard({ config: withPages(8) });
+    await enterEditMode(page);
+    const add = page.getByRole("button", { name: "ページを追加" });
+    for (let count = 9; count <= 14; count++) {
+      const target = await pointerTarget(add);
+      assert.ok(target.reachable, `the add button at ${count - 1} pages: ${JSON.stringify(target.box)}`);
+      await page.mouse.click(target.box.x + target.box.width / 2, target.box.y + target.box.height / 2);
+      await page.getByRole("tab", { name: `ページ ${count}` }).waitFor();
+      assert.deepEqual(await currentTabInStrip(page), { whole: true, name: `ページ ${count}` });
+    }
+    for (const name of ["設定", "完了"]) {
+      assert.ok((await pointerTarget(page.getByRole("button", { name }))).reachable, name);
+    }
+    // Leaving edit mode narrows the strip: the current tab stays in sight.
+    await page.getByRole("button", { name: "完了" }).click();
+    await page.waitForFunction(() => innerWidth === 560);
+    await page.waitForFunction(() => {
+      const strip = document.querySelector("[role=tablist]").getBoundingClientRect();
+      const tab = document.querySelector("[role=tab][aria-selected=true]").getBoundingClientRect();
+      return tab.right <= strip.right + 0.5 && tab.left >= strip.left - 0.5;
+    });
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  it("scrolls the strip sideways with a vertical wheel", async () => {
+    const config = { ...board("light"), pages: pages(12) };
+    config.pages[0] = { ...board("light").pages[0], name: pages(1)[0].name };
+    const { page, errors, close } = await openBoard({ config });
+    const strip = page.getByRole("tablist");
+    const scrolled = () => strip.evaluate((e) => e.scrollLeft);
+    assert.equal(await scrolled(), 0);
+    const box = await strip.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(0, 120);
+    await page.waitForFunction(() => document.querySelector("[role=tablist]").scrollLeft > 0);
+    await page.mouse.wheel(0, 100000);
+    await page.waitForFunction(
+      () => {
+        const e = document.querySelector("[role=tablist]");
+        return e.scrollLeft >= e.scrollWidth - e.clientWidth - 1;
+      },
+    );
+
+    await page.mouse.wheel(0, -100000);
+    await page.waitForFunction(() => document.querySelector("[role=tablist]").scrollLeft === 0);
+    assert.deepEqual(errors, []);
+    await close();
+  });
 });
