@@ -75,7 +75,7 @@ async function openBoard({ theme = "light", userAgent, config = board(theme), co
     }
   });
   await page.goto(url);
-  await page.getByRole("button", { name: "コピー" }).waitFor();
+  await page.locator("[data-board-grid]").waitFor();
   return { page, errors, close: () => context.close() };
 }
 
@@ -232,4 +232,76 @@ describe("desktop screen with many pages", () => {
     assert.deepEqual(errors, []);
     await close();
   });
+});
+
+describe("button editor at the edit-mode size", () => {
+  const button = (id, col, action) => ({ id, row: 0, col, label: id, icon: "", color: "solid", action });
+  const kinds = [
+    ["hotkey", { type: "hotkey", keys: ["cmd", "shift", "k"] }],
+    ["launchApp", { type: "launchApp", app: "/Applications/Safari.app" }],
+    ["open", { type: "open", target: "https://example.com/" }],
+    ["typeText", { type: "typeText", text: "一行目\n二行目\n三行目\n四行目\n五行目\n六行目\n七行目\n八行目" }],
+    ["none", null],
+  ];
+  const config = {
+    ...board("light"),
+    pages: [{ id: "p1", name: "ホーム", buttons: kinds.map(([id, action], col) => button(id, col, action)) }],
+  };
+  const footerButtons = ["試しに押す", "削除"];
+
+  it("keeps the footer in view for every kind of action, the fields scrolling above it", async () => {
+    const { page, errors, close } = await openBoard({ config });
+    await enterEditMode(page);
+    for (const [kind] of kinds) {
+      await page.locator(`[title="${kind}"]`).click();
+      await page.getByRole("heading", { name: "ボタンの設定" }).waitFor();
+      for (const name of footerButtons) {
+        const target = await pointerTarget(page.getByRole("button", { name }));
+        // A disabled button takes no pointer: it need only be in view.
+        const disabled = kind === "none" && name === "試しに押す";
+        assert.ok(disabled ? target.inWindow : target.reachable, `${kind}: ${name} at ${JSON.stringify(target.box)}`);
+      }
+      // The last field can be scrolled to, and then stands whole above the footer.
+      const field = await page.locator("[data-button-editor] section").last().evaluate((section) => {
+        const last = section.lastElementChild;
+        last.scrollIntoView({ block: "end" });
+        const footer = document.querySelector("[data-editor-footer]").getBoundingClientRect();
+        return { bottom: last.getBoundingClientRect().bottom, footerTop: footer.top };
+      });
+      assert.ok(field.bottom <= field.footerTop + 0.5, `${kind}: last field ends at ${field.bottom}, footer at ${field.footerTop}`);
+    }
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  for (const [what, error] of [
+    ["a failure's text", "osascript: execution error: System Events got an error: a rather long message (-1743)"],
+    ["the Accessibility prompt", "PERMISSION: not allowed"],
+  ]) {
+    it(`shows ${what} over the board column, clear of the editor's buttons`, async () => {
+      const { page, errors, close } = await openBoard({
+        config,
+        commands: {
+          run_action: () => {
+            throw error;
+          },
+        },
+      });
+      await enterEditMode(page);
+      await page.locator('[title="hotkey"]').click();
+      await page.getByRole("button", { name: "試しに押す" }).click();
+      const toast = page.getByRole("alert");
+      await toast.waitFor();
+      await toast.evaluate((e) => Promise.all(e.getAnimations().map((a) => a.finished)));
+      const box = await toast.evaluate((e) => e.getBoundingClientRect().toJSON());
+      near(box.left + box.width / 2, (860 - 300) / 2, "centred over the board column");
+      assert.ok(box.right <= 860 - 300 - 16 + 0.5, `ends at ${box.right}`);
+      near(box.bottom, 560 - 16, "16 px above the bottom");
+      for (const name of footerButtons) {
+        assert.ok((await pointerTarget(page.getByRole("button", { name }))).reachable, name);
+      }
+      assert.deepEqual(errors, []);
+      await close();
+    });
+  }
 });

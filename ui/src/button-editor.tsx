@@ -51,116 +51,119 @@ export function ButtonEditor({ button, onChange, onTest, onDelete, onClose }: Bu
   return (
     <aside
       data-button-editor=""
-      className="flex w-[300px] shrink-0 flex-col gap-5 overflow-y-auto border-l border-border bg-background p-4"
+      className="flex w-[300px] shrink-0 flex-col border-l border-border bg-background"
     >
-      <div className="flex items-center justify-between">
-        <h2 className="text-sm font-semibold">ボタンの設定</h2>
-        <StyledButton variant="ghost" size="icon-sm" aria-label="閉じる" onClick={onClose}>
-          <XIcon />
-        </StyledButton>
+      {/* The fields scroll; the footer below them stays in view at any window height. */}
+      <div className="flex min-h-0 flex-1 flex-col gap-5 overflow-y-auto p-4 pb-5">
+        <div className="flex items-center justify-between">
+          <h2 className="text-sm font-semibold">ボタンの設定</h2>
+          <StyledButton variant="ghost" size="icon-sm" aria-label="閉じる" onClick={onClose}>
+            <XIcon />
+          </StyledButton>
+        </div>
+
+        <section className="flex flex-col gap-3">
+          <Label className="text-xs text-muted-foreground">見た目</Label>
+          <div className="flex items-center gap-2">
+            <Popover open={pickerOpen} onOpenChange={setPickerOpen}>
+              <PopoverTrigger asChild>
+                <StyledButton variant="outline" size="icon" aria-label="アイコンを選ぶ">
+                  {button.icon === "" ? (
+                    <span className="text-muted-foreground">—</span>
+                  ) : (
+                    <ButtonIcon name={button.icon} className="size-4" />
+                  )}
+                </StyledButton>
+              </PopoverTrigger>
+              <PopoverContent align="start" className="w-[264px] p-2">
+                <div className="grid grid-cols-8 gap-0.5">
+                  {ICON_NAMES.map((name) => (
+                    <button
+                      key={name}
+                      type="button"
+                      title={name}
+                      aria-pressed={name === button.icon}
+                      onClick={() => chooseIcon(name)}
+                      className={cn(
+                        "flex size-7 items-center justify-center rounded-md",
+                        name === button.icon
+                          ? "bg-primary text-primary-foreground"
+                          : "text-muted-foreground hover:bg-accent hover:text-foreground",
+                      )}
+                    >
+                      <ButtonIcon name={name} className="size-4" />
+                    </button>
+                  ))}
+                </div>
+                <Separator className="my-2" />
+                <StyledButton
+                  variant="ghost"
+                  size="sm"
+                  className="w-full text-muted-foreground"
+                  onClick={() => chooseIcon("")}
+                >
+                  アイコンなし
+                </StyledButton>
+              </PopoverContent>
+            </Popover>
+            <Input
+              value={button.label}
+              placeholder="ラベル"
+              aria-label="ラベル"
+              onChange={(event) => onChange({ ...button, label: event.target.value })}
+            />
+          </div>
+          <ToggleGroup
+            type="single"
+            variant="outline"
+            size="sm"
+            className="w-full"
+            value={effectiveColor(button)}
+            onValueChange={(color) => {
+              // Turning the chosen item off would leave no colour: ignored.
+              if (color !== "") onChange({ ...button, color });
+            }}
+          >
+            {COLOR_LABELS.map(({ value, label }) => (
+              <ToggleGroupItem key={value} value={value} className="text-xs">
+                {label}
+              </ToggleGroupItem>
+            ))}
+          </ToggleGroup>
+        </section>
+
+        <Separator />
+
+        <section className="flex flex-col gap-3">
+          <Label className="text-xs text-muted-foreground">押したときの動き</Label>
+          <div className="grid grid-cols-2 gap-2">
+            {ACTION_KINDS.map((kind) => {
+              const marked = button.action?.type === kind.type;
+              return (
+                <button
+                  key={kind.type}
+                  type="button"
+                  aria-pressed={marked}
+                  onClick={() => {
+                    if (!marked) setAction(emptyAction(kind.type)!);
+                  }}
+                  className={cn(
+                    "flex flex-col items-start gap-1 rounded-[10px] border p-2.5 text-left shadow-sm transition-colors hover:bg-accent",
+                    marked && "border-foreground ring-1 ring-foreground",
+                  )}
+                >
+                  <ButtonIcon name={KIND_ICONS[kind.type]} className="size-4" />
+                  <span className="text-xs font-medium">{kind.name}</span>
+                  <span className="text-[11px] leading-tight text-muted-foreground">{kind.hint}</span>
+                </button>
+              );
+            })}
+          </div>
+          <ActionInput button={button} setAction={setAction} onChange={onChange} />
+        </section>
       </div>
 
-      <section className="flex flex-col gap-3">
-        <Label className="text-xs text-muted-foreground">見た目</Label>
-        <div className="flex items-center gap-2">
-          <Popover open={pickerOpen} onOpenChange={setPickerOpen}>
-            <PopoverTrigger asChild>
-              <StyledButton variant="outline" size="icon" aria-label="アイコンを選ぶ">
-                {button.icon === "" ? (
-                  <span className="text-muted-foreground">—</span>
-                ) : (
-                  <ButtonIcon name={button.icon} className="size-4" />
-                )}
-              </StyledButton>
-            </PopoverTrigger>
-            <PopoverContent align="start" className="w-[264px] p-2">
-              <div className="grid grid-cols-8 gap-0.5">
-                {ICON_NAMES.map((name) => (
-                  <button
-                    key={name}
-                    type="button"
-                    title={name}
-                    aria-pressed={name === button.icon}
-                    onClick={() => chooseIcon(name)}
-                    className={cn(
-                      "flex size-7 items-center justify-center rounded-md",
-                      name === button.icon
-                        ? "bg-primary text-primary-foreground"
-                        : "text-muted-foreground hover:bg-accent hover:text-foreground",
-                    )}
-                  >
-                    <ButtonIcon name={name} className="size-4" />
-                  </button>
-                ))}
-              </div>
-              <Separator className="my-2" />
-              <StyledButton
-                variant="ghost"
-                size="sm"
-                className="w-full text-muted-foreground"
-                onClick={() => chooseIcon("")}
-              >
-                アイコンなし
-              </StyledButton>
-            </PopoverContent>
-          </Popover>
-          <Input
-            value={button.label}
-            placeholder="ラベル"
-            aria-label="ラベル"
-            onChange={(event) => onChange({ ...button, label: event.target.value })}
-          />
-        </div>
-        <ToggleGroup
-          type="single"
-          variant="outline"
-          size="sm"
-          className="w-full"
-          value={effectiveColor(button)}
-          onValueChange={(color) => {
-            // Turning the chosen item off would leave no colour: ignored.
-            if (color !== "") onChange({ ...button, color });
-          }}
-        >
-          {COLOR_LABELS.map(({ value, label }) => (
-            <ToggleGroupItem key={value} value={value} className="text-xs">
-              {label}
-            </ToggleGroupItem>
-          ))}
-        </ToggleGroup>
-      </section>
-
-      <Separator />
-
-      <section className="flex flex-col gap-3">
-        <Label className="text-xs text-muted-foreground">押したときの動き</Label>
-        <div className="grid grid-cols-2 gap-2">
-          {ACTION_KINDS.map((kind) => {
-            const marked = button.action?.type === kind.type;
-            return (
-              <button
-                key={kind.type}
-                type="button"
-                aria-pressed={marked}
-                onClick={() => {
-                  if (!marked) setAction(emptyAction(kind.type)!);
-                }}
-                className={cn(
-                  "flex flex-col items-start gap-1 rounded-[10px] border p-2.5 text-left shadow-sm transition-colors hover:bg-accent",
-                  marked && "border-foreground ring-1 ring-foreground",
-                )}
-              >
-                <ButtonIcon name={KIND_ICONS[kind.type]} className="size-4" />
-                <span className="text-xs font-medium">{kind.name}</span>
-                <span className="text-[11px] leading-tight text-muted-foreground">{kind.hint}</span>
-              </button>
-            );
-          })}
-        </div>
-        <ActionInput button={button} setAction={setAction} onChange={onChange} />
-      </section>
-
-      <div className="mt-auto flex items-center justify-between gap-2">
+      <div data-editor-footer="" className="flex shrink-0 items-center justify-between gap-2 px-4 pb-4">
         <StyledButton disabled={!button.action} onClick={() => onTest(button)}>
           <ButtonIcon name="play" />
           試しに押す

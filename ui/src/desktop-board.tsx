@@ -167,6 +167,7 @@ export function DesktopBoard() {
   };
 
   const permissionDue = toastText?.startsWith(PERMISSION_PREFIX) ?? false;
+  const editorOpen = editing && selected !== undefined;
 
   return (
     <div className="flex h-full flex-col">
@@ -225,7 +226,7 @@ export function DesktopBoard() {
             </p>
           )}
         </div>
-        {editing && selected !== undefined && (
+        {editorOpen && (
           <ButtonEditor
             button={selected}
             onChange={(button) => updatePage((page) => replaceButton(page, button))}
@@ -240,7 +241,11 @@ export function DesktopBoard() {
       </main>
 
       {toastText && (
-        <Toast onClose={() => setToastText(null)}>
+        <Toast
+          onClose={() => setToastText(null)}
+          // With the editor open the toast stays over the board column, clear of the editor's buttons.
+          className={editorOpen ? "left-[calc((100%-300px)/2)] max-w-[calc(100%-300px-2rem)]" : undefined}
+        >
           {permissionDue ? (
             <div className="flex items-center gap-3">
               <span>{PERMISSION_PROMPT}</span>
