@@ -305,3 +305,42 @@ describe("button editor at the edit-mode size", () => {
     });
   }
 });
+
+describe("desktop screen start", () => {
+  for (const [theme, system] of [
+    ["dark", "light"],
+    ["light", "dark"],
+  ]) {
+    it(`paints the board in its theme from the first frame: "${theme}" on a ${system} system`, async () => {
+      const context = await browser.newContext({ viewport: { width: 560, height: 380 }, colorScheme: system });
+      const page = await context.newPage();
+      // Every transition that starts, and for each frame whether the board is there and dark is on.
+      await page.addInitScript(() => {
+        const seen = { transitions: [], frames: [] };
+        window.__start = seen;
+        window.addEventListener("transitionrun", (e) => seen.transitions.push(`${e.target.tagName} ${e.propertyName}`), true);
+        const frame = () => {
+          seen.frames.push({
+            board: document.querySelector("[data-board-grid]") !== null,
+            dark: document.documentElement.classList.contains("dark"),
+          });
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      });
+      const config = board(theme);
+      await page.route("**/__ipc/*", async (route) => {
+        const name = new URL(route.request().url()).pathname.slice("/__ipc/".length);
+        const body = { platform: "macos", load_config: config }[name] ?? null;
+        await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(body) });
+      });
+      await page.goto(url);
+      await page.waitForFunction(() => window.__start.frames.filter((f) => f.board).length >= 10);
+      const { transitions, frames } = await page.evaluate(() => window.__start);
+      assert.deepEqual(transitions, []);
+      const boardFrames = frames.filter((f) => f.board);
+      assert.deepEqual(new Set(boardFrames.map((f) => f.dark)), new Set([theme === "dark"]));
+      await context.close();
+    });
+  }
+});

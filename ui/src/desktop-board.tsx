@@ -29,7 +29,7 @@ import { SettingsDialog } from "./settings-dialog";
 import { ask } from "./shell-dialog";
 import { currentWindow, DRAG_REGION_ATTRIBUTE } from "./shell-window";
 import { Toast } from "./toast";
-import { useThemeFollower } from "./theme-follower";
+import { applyTheme, useThemeFollower } from "./theme-follower";
 import { Button as StyledButton } from "./ui-controls";
 
 /// Quiet time after the last change before the board is saved.
@@ -64,6 +64,9 @@ export function DesktopBoard() {
     loadStarted.current = true;
     backendApi.loadConfig().then(
       (loaded) => {
+        // The palette is switched before the board is first drawn, so that nothing of it
+        // is painted, or starts a colour transition, in the other theme.
+        applyTheme(loaded.settings.theme);
         configRef.current = loaded;
         setConfig(loaded);
       },

@@ -10,6 +10,11 @@ export function isDarkTheme(theme: string | null | undefined, systemPrefersDark:
   return (theme === "system" || theme == null) && systemPrefersDark;
 }
 
+/// Sets or clears the `dark` class on the root element for `theme` and the system's preference now.
+export function applyTheme(theme: string | null | undefined, root: HTMLElement = document.documentElement): void {
+  root.classList.toggle("dark", isDarkTheme(theme, window.matchMedia(DARK_QUERY).matches));
+}
+
 /// Sets the `dark` class on the root element now and on every change of the system's
 /// preference; answers the function that stops following.
 export function followTheme(theme: string | null | undefined, root: HTMLElement = document.documentElement): () => void {
