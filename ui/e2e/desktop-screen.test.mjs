@@ -344,3 +344,51 @@ describe("desktop screen start", () => {
     });
   }
 });
+
+describe("dragging in edit mode", () => {
+  it("keeps a cell's drop highlight while the drag moves over its icon and label", async () => {
+    const { page, errors, close } = await openBoard();
+    await enterEditMode(page);
+    // Each change of the drop highlight of the two cells the drag crosses, in order.
+    await page.evaluate(() => {
+      window.__highlights = [];
+      for (const key of ["1-2", "2-4"]) {
+        const cell = document.querySelector(`[data-cell="${key}"]`);
+        new MutationObserver(() => window.__highlights.push(`${key} ${cell.hasAttribute("data-drop-target")}`)).observe(cell, {
+          attributes: true,
+          attributeFilter: ["data-drop-target"],
+        });
+      }
+    });
+    const centre = async (selector) => {
+      const box = await page.locator(selector).boundingBox();
+      return [box.x + box.width / 2, box.y + box.height / 2];
+    };
+    const corner = async (selector) => {
+      const box = await page.locator(selector).boundingBox();
+      return [box.x + 4, box.y + 4];
+    };
+    await page.mouse.move(...(await centre('[data-cell="0-0"]')));
+    await page.mouse.down();
+    // Over the button メモ: its corner, its icon, its label, its corner again; then an empty
+    // cell's corner, its plus sign and its corner.
+    for (const point of [
+      await corner('[data-cell="1-2"]'),
+      await centre('[data-cell="1-2"] svg'),
+      await centre('[data-cell="1-2"] span'),
+      await corner('[data-cell="1-2"]'),
+      await corner('[data-cell="2-4"]'),
+      await centre('[data-cell="2-4"] svg'),
+      await corner('[data-cell="2-4"]'),
+    ]) {
+      await page.mouse.move(...point, { steps: 4 });
+    }
+    await page.mouse.up();
+    await page.getByRole("button", { name: "コピー" }).and(page.locator('[data-cell="2-4"]')).waitFor();
+    // The drop turned the empty cell into the moved button, highlight gone.
+    assert.deepEqual(await page.evaluate(() => window.__highlights), ["1-2 true", "1-2 false", "2-4 true"]);
+    assert.equal(await page.locator("[data-drop-target]").count(), 0);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+});

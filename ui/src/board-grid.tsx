@@ -24,6 +24,10 @@ export interface BoardGridProps {
   onMove?: (id: string, row: number, col: number) => void;
 }
 
+/// A cell's icon, label and badge take no pointer, so that a drag moving over them stays on
+/// the cell itself: their own enter and leave events would clear the drop highlight.
+const CELL_PARTS_IGNORE_POINTER = "[&_*]:pointer-events-none";
+
 /// A cell's board position as text, "row-col".
 export function cellKey(row: number, col: number): string {
   return `${row}-${col}`;
@@ -89,11 +93,13 @@ export function BoardGrid({
           <div
             key={key}
             data-cell={key}
+            data-drop-target={dragOver ? "" : undefined}
             onClick={() => {
               if (editing) onCreateAt?.(row, col);
             }}
             className={cn(
               "flex min-h-0 min-w-0 items-center justify-center rounded-xl",
+              CELL_PARTS_IGNORE_POINTER,
               editing
                 ? "cursor-pointer border border-dashed border-border text-muted-foreground hover:border-foreground/40 hover:text-foreground"
                 : "bg-muted/60",
@@ -112,12 +118,14 @@ export function BoardGrid({
           key={key}
           type="button"
           data-cell={key}
+          data-drop-target={dragOver ? "" : undefined}
           title={button.label || undefined}
           draggable={editing}
           onDragStart={(event) => event.dataTransfer.setData("text/plain", button.id)}
           onClick={() => (editing ? onSelect?.(button) : onPress(button))}
           className={cn(
             "relative flex min-h-0 min-w-0 flex-col items-center justify-center gap-1 overflow-hidden rounded-xl outline-none select-none",
+            CELL_PARTS_IGNORE_POINTER,
             "transition-all duration-150 ease-[cubic-bezier(0.4,0,0.2,1)] active:scale-95 focus-visible:ring-[3px] focus-visible:ring-ring/50",
             COLOR_CLASSES[effectiveColor(button)],
             flash === "busy" && "scale-95 opacity-80",
