@@ -1,4 +1,5 @@
 import { createEvent, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 
 import { BoardGrid, type BoardGridProps } from "./board-grid";
@@ -120,6 +121,47 @@ describe("BoardGrid clicks", () => {
     expect(onPress.mock.calls.map(([b]) => b.id)).toEqual(expected.onPress);
     expect(onSelect.mock.calls.map(([b]) => b.id)).toEqual(expected.onSelect);
     expect(onCreateAt.mock.calls).toEqual(expected.onCreateAt);
+  });
+});
+
+describe("BoardGrid for the keyboard and assistive technology", () => {
+  it("names each button by its label, else by its icon", () => {
+    renderGrid([
+      button("labelled", 0, 0, { label: "コピー", icon: "copy" }),
+      button("drawn", 0, 1, { label: "", icon: "camera" }),
+      button("glyph", 0, 2, { label: " ", icon: "🎥" }), // blanks name nothing
+    ]);
+    expect(screen.getByRole("button", { name: "コピー" })).toBe(cell("0-0"));
+    expect(screen.getByRole("button", { name: "camera" })).toBe(cell("0-1"));
+    expect(screen.getByRole("button", { name: "🎥" })).toBe(cell("0-2"));
+  });
+
+  it("makes empty cells buttons in edit mode only, reached and pressed from the keyboard", async () => {
+    const user = userEvent.setup();
+    const { onCreateAt, onSelect, rerender } = renderGrid([button("a", 0, 1)], { editing: true });
+    expect(screen.getAllByRole("button", { name: "ボタンを追加" }).map((c) => c.getAttribute("data-cell"))).toEqual([
+      "0-0",
+      "0-2",
+      "1-0",
+      "1-1",
+      "1-2",
+    ]);
+    await user.tab();
+    await user.keyboard("{Enter}");
+    await user.tab();
+    await user.keyboard(" ");
+    await user.tab();
+    await user.keyboard("{Enter}");
+    expect(onCreateAt.mock.calls).toEqual([
+      [0, 0],
+      [0, 2],
+    ]);
+    expect(onSelect.mock.calls.map(([b]) => b.id)).toEqual(["a"]);
+
+    rerender(
+      <BoardGrid page={{ id: "p", name: "p", buttons: [button("a", 0, 1)] }} rows={2} cols={3} editing={false} flashes={{}} onPress={vi.fn()} />,
+    );
+    expect(screen.getAllByRole("button")).toHaveLength(1);
   });
 });
 

@@ -89,26 +89,33 @@ export function BoardGrid({
       const button = cells.get(key);
       const dragOver = dragKey === key;
       if (button === undefined) {
+        const look = cn(
+          "flex min-h-0 min-w-0 items-center justify-center rounded-xl",
+          CELL_PARTS_IGNORE_POINTER,
+          editing
+            ? "cursor-pointer border border-dashed border-border text-muted-foreground outline-none hover:border-foreground/40 hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/50"
+            : "bg-muted/60",
+          dragOver && "border-foreground bg-accent",
+        );
+        const drop = dropHandlers(key, row, col, undefined);
+        // In edit mode an empty cell is a control, reached from the keyboard like the buttons.
         items.push(
-          <div
-            key={key}
-            data-cell={key}
-            data-drop-target={dragOver ? "" : undefined}
-            onClick={() => {
-              if (editing) onCreateAt?.(row, col);
-            }}
-            className={cn(
-              "flex min-h-0 min-w-0 items-center justify-center rounded-xl",
-              CELL_PARTS_IGNORE_POINTER,
-              editing
-                ? "cursor-pointer border border-dashed border-border text-muted-foreground hover:border-foreground/40 hover:text-foreground"
-                : "bg-muted/60",
-              dragOver && "border-foreground bg-accent",
-            )}
-            {...dropHandlers(key, row, col, undefined)}
-          >
-            {editing && <PlusIcon className="size-4" />}
-          </div>,
+          editing ? (
+            <button
+              key={key}
+              type="button"
+              aria-label="ボタンを追加"
+              data-cell={key}
+              data-drop-target={dragOver ? "" : undefined}
+              onClick={() => onCreateAt?.(row, col)}
+              className={look}
+              {...drop}
+            >
+              <PlusIcon className="size-4" />
+            </button>
+          ) : (
+            <div key={key} data-cell={key} data-drop-target={dragOver ? "" : undefined} className={look} {...drop} />
+          ),
         );
         continue;
       }
@@ -120,6 +127,8 @@ export function BoardGrid({
           data-cell={key}
           data-drop-target={dragOver ? "" : undefined}
           title={button.label || undefined}
+          // Without a label the button is named by its icon, whose drawing says nothing.
+          aria-label={button.label.trim() === "" && button.icon !== "" ? button.icon : undefined}
           draggable={editing}
           onDragStart={(event) => event.dataTransfer.setData("text/plain", button.id)}
           onClick={() => (editing ? onSelect?.(button) : onPress(button))}
