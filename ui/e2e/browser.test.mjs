@@ -8,7 +8,7 @@ import { fileURLToPath } from "node:url";
 
 import { build } from "vite";
 
-import { launchChromium, serve } from "./chromium.mjs";
+import { launchChromium, ringShown, serve } from "./chromium.mjs";
 
 const UI = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const DIST = join(UI, "dist");
@@ -182,6 +182,22 @@ describe("dialog", () => {
 });
 
 describe("key recorder", () => {
+  it("shows a focus ring for keyboard focus only", async () => {
+    const { page, close } = await open("recorder");
+    const recorder = page.locator("button[aria-pressed]");
+    await page.getByLabel("before").focus();
+    await page.keyboard.press("Tab");
+    assert.equal(await recorder.evaluate((e) => e === document.activeElement), true);
+    assert.equal(await ringShown(recorder), true);
+
+    await page.getByLabel("before").focus();
+    await recorder.click(); // listening: the listening look
+    await recorder.click(); // idle again, focused by the pointer
+    assert.equal(await recorder.evaluate((e) => e === document.activeElement), true);
+    assert.equal(await ringShown(recorder), false);
+    await close();
+  });
+
   it("takes Tab without moving the focus", async () => {
     const { page, close } = await open("recorder");
     const recorder = page.getByRole("button", { name: "未設定" });

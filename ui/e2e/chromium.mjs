@@ -39,3 +39,11 @@ export function serve(root) {
   });
   return new Promise((done) => server.listen(0, "127.0.0.1", () => done(server)));
 }
+
+/// Whether `locator` shows the 3 px focus ring, once its transitions have ended.
+export function ringShown(locator) {
+  return locator.evaluate(async (element) => {
+    await Promise.all(element.getAnimations().map((animation) => animation.finished));
+    return /0px 0px 0px 3px/.test(getComputedStyle(element).boxShadow);
+  });
+}

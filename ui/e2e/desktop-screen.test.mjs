@@ -6,7 +6,7 @@ import { dirname, join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { launchChromium, serve } from "./chromium.mjs";
+import { launchChromium, ringShown, serve } from "./chromium.mjs";
 
 const DIST = join(resolve(dirname(fileURLToPath(import.meta.url)), ".."), "dist");
 const MAC_USER_AGENT =
@@ -115,6 +115,19 @@ describe("desktop screen", () => {
       await close();
     });
   }
+
+  it("rings a tab focused from the keyboard, not one clicked", async () => {
+    const { page, close } = await openBoard();
+    await page.keyboard.press("Tab");
+    const home = page.getByRole("tab", { name: "ホーム" });
+    assert.equal(await home.evaluate((e) => e === document.activeElement), true);
+    assert.equal(await ringShown(home), true);
+    const work = page.getByRole("tab", { name: "仕事" });
+    await work.click();
+    assert.equal(await work.evaluate((e) => e === document.activeElement), true);
+    assert.equal(await ringShown(work), false);
+    await close();
+  });
 
   it("centres the board's grid at its ratio in the space below the header", async () => {
     const { page, close } = await openBoard();

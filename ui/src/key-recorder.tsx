@@ -41,12 +41,14 @@ export function KeyRecorder({ display, capture, onClear }: KeyRecorderProps) {
         aria-pressed={listening}
         onClick={(event) => {
           // WebKit does not focus a clicked button; focus loss must be able to end listening.
-          event.currentTarget.focus();
+          // A pointer's focus shows no ring: that is for the keyboard.
+          event.currentTarget.focus({ focusVisible: false });
           setListening((on) => !on);
         }}
         onBlur={() => setListening(false)}
         className={cn(
           "h-9 min-w-0 flex-1 rounded-md border border-border bg-transparent px-3 text-center font-mono text-sm tracking-[0.1em] shadow-xs outline-none transition-[color,box-shadow]",
+          "focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50",
           listening && "border-ring font-sans tracking-normal text-muted-foreground ring-[3px] ring-ring/50",
         )}
       >
