@@ -309,6 +309,20 @@ describe("editing buttons", () => {
     expect(saves(bridge)[0].pages[0].buttons).toEqual([NOTE]);
   });
 
+  it.each([
+    // [cell opened, control pressed, cell focused after]
+    ["0-0", "閉じる", "0-0"],
+    ["0-1", "削除", "0-1"], // now an empty cell
+  ])("opening %s and pressing %s gives the focus back to the grid", async (opened, control, focused) => {
+    const { cell } = await renderBoard();
+    await enterEditMode();
+    await click(cell(opened));
+    button(control).focus();
+    await click(button(control));
+    expect(screen.queryByText("ボタンの設定")).toBeNull();
+    expect(document.activeElement).toBe(cell(focused));
+  });
+
   it("opens the settings only in edit mode; their changes go to the board", async () => {
     const { bridge } = await renderBoard();
     expect(screen.queryByRole("button", { name: "設定" })).toBeNull();

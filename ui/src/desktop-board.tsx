@@ -4,7 +4,7 @@ import { PencilIcon, SettingsIcon } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 
 import { backendApi } from "./backend-api";
-import { BoardGrid } from "./board-grid";
+import { BoardGrid, cellKey } from "./board-grid";
 import {
   addPage as addPageTo,
   deletePageQuestion,
@@ -56,6 +56,9 @@ export function DesktopBoard() {
   // Edit mode as last switched, for a second switch before the screen has rendered the first.
   const editingNow = useRef(false);
   const switchEditMode = useMemo(() => editModeSwitcher(currentWindow(), backendApi.setEditMode), []);
+  const gridArea = useRef<HTMLDivElement>(null);
+  // The cell that takes the focus after the next render, when the editor closed under it.
+  const focusAfterEditor = useRef<string | null>(null);
 
   useThemeFollower(config?.settings.theme ?? null);
 
@@ -73,6 +76,17 @@ export function DesktopBoard() {
       (error) => setToastText(errorText(error)),
     );
   }, []);
+
+  // Closing the editor removes the focused control: the focus goes back to the grid, to the
+  // cell of the button that was open, rather than to the page's body.
+  useEffect(() => {
+    const key = focusAfterEditor.current;
+    focusAfterEditor.current = null;
+    const area = gridArea.current;
+    if (key === null || area === null || document.activeElement !== document.body) return;
+    const cell = area.querySelector<HTMLElement>(`[data-cell="${key}"]`) ?? area.querySelector<HTMLElement>("button");
+    cell?.focus();
+  });
 
   if (config === null) {
     return (
@@ -109,6 +123,11 @@ export function DesktopBoard() {
 
   const showPage = (index: number) => {
     setPageIndex(index);
+    setSelectedId(null);
+  };
+
+  const closeEditor = (button: Button) => {
+    focusAfterEditor.current = cellKey(button.row, button.col);
     setSelectedId(null);
   };
 
@@ -207,7 +226,7 @@ export function DesktopBoard() {
 
       <main className="flex min-h-0 flex-1">
         <div className="flex min-w-0 flex-1 flex-col items-center gap-3 px-3.5 pb-3.5">
-          <div data-grid-container="" className="flex min-h-0 w-full flex-1 items-center justify-center [container-type:size]">
+          <div ref={gridArea} data-grid-container="" className="flex min-h-0 w-full flex-1 items-center justify-center [container-type:size]">
             {shownPage !== undefined && (
               <BoardGrid
                 page={shownPage}
@@ -236,9 +255,9 @@ export function DesktopBoard() {
             onTest={testButton}
             onDelete={(button) => {
               updatePage((page) => removeButton(page, button.id));
-              setSelectedId(null);
+              closeEditor(button);
             }}
-            onClose={() => setSelectedId(null)}
+            onClose={() => closeEditor(selected)}
           />
         )}
       </main>
