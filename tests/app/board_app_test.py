@@ -101,6 +101,28 @@ class BoardInTheProgram(unittest.TestCase):
             "[...document.querySelectorAll('button')].find(b => b.textContent.trim() === arguments[0])"
             ".click();", text)
 
+    def click_labelled(self, text, timeout=10):
+        """Clicks the control that the label `text` is for."""
+        deadline = time.monotonic() + timeout
+        while True:
+            control = self.session.execute(
+                "const label = [...document.querySelectorAll('label')]"
+                ".find(l => l.textContent === arguments[0]); return label ? label.control : null;", text)
+            if control:
+                self.session.command("POST", f"/element/{control[ELEMENT]}/click", {})
+                return
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"no control labelled {text}")
+            time.sleep(0.1)
+
+    def pointer_reaches(self, css):
+        """Whether a pointer at the centre of the element lands on it, inside the window."""
+        return self.session.execute(
+            "const e = document.querySelector(arguments[0]); const b = e.getBoundingClientRect();"
+            "const hit = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);"
+            "return b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= innerHeight"
+            " && e.contains(hit);", css)
+
     def type_into(self, css, text):
         self.session.command("POST", f"/element/{self.find(css)}/value", {"text": text})
 
@@ -195,19 +217,42 @@ class BoardInTheProgram(unittest.TestCase):
 
     def test_5_always_on_top_switch_changes_the_stacking(self):
         self.assertTrue(x11.always_on_top(self.window))
-        switch = 'button[role="switch"][aria-label="いつも最前面に出す"]'
         try:
             self.enter_edit_mode()
             self.click('button[aria-label="設定"]')
-            self.click(switch)
+            self.click_labelled("いつも最前面に出す")
             self.assertTrue(x11.wait_until(lambda: not x11.always_on_top(self.window)))
             self.screenshot("settings.png")
-            self.click(switch)
+            self.click_labelled("いつも最前面に出す")
             self.assertTrue(x11.wait_until(lambda: x11.always_on_top(self.window)))
             self.assertTrue(x11.wait_until(lambda: self.saved_board()["settings"]["alwaysOnTop"]))
             self.session.execute(
                 "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', "
                 "{key: 'Escape', bubbles: true}));")
+        finally:
+            self.leave_edit_mode()
+            self.session.wait_for("document.querySelector('[role=dialog]') === null")
+
+    def test_6_many_pages_stay_in_reach_in_edit_mode(self):
+        add = 'button[aria-label="ページを追加"]'
+        current_tab_in_sight = (
+            "const strip = document.querySelector('[role=tablist]').getBoundingClientRect();"
+            "const tab = document.querySelector('[role=tab][aria-selected=true]');"
+            "const box = tab.parentElement.getBoundingClientRect();"
+            "return box.left >= strip.left - 0.5 && box.right <= strip.right + 0.5 ? tab.textContent : null;")
+        try:
+            self.enter_edit_mode()
+            for count in range(3, 13):
+                self.assertTrue(self.pointer_reaches(add), f"add button at {count - 1} pages")
+                self.click(add)
+                self.assertTrue(x11.wait_until(
+                    lambda: self.session.execute(current_tab_in_sight) == f"ページ {count}"), count)
+            self.screenshot("edit-mode-12-pages.png")
+            self.assertTrue(x11.wait_until(lambda: len(self.saved_board()["pages"]) == 12))
+            # Back to the board's two pages.
+            for _ in range(10):
+                self.click('button[aria-label="ページを削除"]')
+            self.assertTrue(x11.wait_until(lambda: len(self.saved_board()["pages"]) == 2))
         finally:
             self.leave_edit_mode()
 

@@ -160,17 +160,20 @@ describe("desktop screen", () => {
       await page.getByRole("button", { name: "コピー" }).click();
       const editor = page.locator("[data-button-editor]");
       await editor.waitFor();
-      const panel = await editor.evaluate((e) => ({
-        ...e.getBoundingClientRect().toJSON(),
-        border: getComputedStyle(e).borderLeftWidth,
-        padding: getComputedStyle(e).padding,
-      }));
+      const panel = await editor.evaluate((e) => {
+        const box = e.getBoundingClientRect();
+        const title = e.querySelector("h2").parentElement.getBoundingClientRect();
+        const footer = e.querySelector("[data-editor-footer] button").getBoundingClientRect();
+        // The content's distance from the panel's edges inside its border.
+        const inset = [title.top - box.top, box.right - title.right, box.bottom - footer.bottom, title.left - box.left - 1];
+        return { ...box.toJSON(), border: getComputedStyle(e).borderLeftWidth, padding: inset.map((n) => `${n}px`).join(" ") };
+      });
       near(panel.width, 300, "editor width");
       near(panel.right, 860, "editor at the right");
       near(panel.top, 44, "editor below the header");
       near(panel.bottom, 560, "editor to the bottom");
       assert.equal(panel.border, "1px");
-      assert.equal(panel.padding, "16px");
+      assert.equal(panel.padding, "16px 16px 16px 16px");
       const area = await rect(page, "[data-grid-container]");
       near(area.width, before.width, "the grid's area keeps its width");
 

@@ -89,33 +89,15 @@ export function BoardGrid({
       const button = cells.get(key);
       const dragOver = dragKey === key;
       if (button === undefined) {
-        const look = cn(
-          "flex min-h-0 min-w-0 items-center justify-center rounded-xl",
-          CELL_PARTS_IGNORE_POINTER,
-          editing
-            ? "cursor-pointer border border-dashed border-border text-muted-foreground outline-none hover:border-foreground/40 hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/50"
-            : "bg-muted/60",
-          dragOver && "border-foreground bg-accent",
-        );
-        const drop = dropHandlers(key, row, col, undefined);
-        // In edit mode an empty cell is a control, reached from the keyboard like the buttons.
         items.push(
-          editing ? (
-            <button
-              key={key}
-              type="button"
-              aria-label="ボタンを追加"
-              data-cell={key}
-              data-drop-target={dragOver ? "" : undefined}
-              onClick={() => onCreateAt?.(row, col)}
-              className={look}
-              {...drop}
-            >
-              <PlusIcon className="size-4" />
-            </button>
-          ) : (
-            <div key={key} data-cell={key} data-drop-target={dragOver ? "" : undefined} className={look} {...drop} />
-          ),
+          <EmptyCell
+            key={key}
+            cell={key}
+            editing={editing}
+            dragOver={dragOver}
+            onClick={() => onCreateAt?.(row, col)}
+            {...dropHandlers(key, row, col, undefined)}
+          />,
         );
         continue;
       }
@@ -165,6 +147,36 @@ export function BoardGrid({
     >
       {items}
     </div>
+  );
+}
+
+interface EmptyCellProps {
+  cell: string;
+  editing: boolean;
+  dragOver: boolean;
+  onClick: () => void;
+  onDragOver: (event: DragEvent) => void;
+  onDragLeave: () => void;
+  onDrop: (event: DragEvent) => void;
+}
+
+/// A cell without a button. In edit mode it is a control, reached from the keyboard like the
+/// buttons; as a component of its own it is drawn afresh, not eased, when a button takes its place.
+function EmptyCell({ cell, editing, dragOver, onClick, ...drop }: EmptyCellProps) {
+  const look = cn(
+    "flex min-h-0 min-w-0 items-center justify-center rounded-xl",
+    CELL_PARTS_IGNORE_POINTER,
+    editing
+      ? "cursor-pointer border border-dashed border-border text-muted-foreground outline-none hover:border-foreground/40 hover:text-foreground focus-visible:ring-[3px] focus-visible:ring-ring/50"
+      : "bg-muted/60",
+    dragOver && "border-foreground bg-accent",
+  );
+  const marks = { "data-cell": cell, "data-drop-target": dragOver ? "" : undefined };
+  if (!editing) return <div {...marks} className={look} {...drop} />;
+  return (
+    <button type="button" aria-label="ボタンを追加" {...marks} onClick={onClick} className={look} {...drop}>
+      <PlusIcon className="size-4" />
+    </button>
   );
 }
 

@@ -142,6 +142,26 @@ describe("SettingsDialog", () => {
     expect(onChange).toHaveBeenLastCalledWith(withSettings({ alwaysOnTop: false, theme: "dark" }));
   });
 
+  it("ties each title and description to its control", async () => {
+    const user = userEvent.setup();
+    const { onChange } = renderScreen(withSettings({ remote: { enabled: true, code: "042917" } }));
+    const grid = screen.getByRole("group", { name: "ボタンの数" });
+    expect(grid).toHaveAccessibleDescription("縦 × 横");
+    expect(grid).toContainElement(screen.getByRole("combobox", { name: "縦" }));
+    expect(screen.getByRole("group", { name: "盤を出す / しまうキー" })).toContainElement(
+      screen.getByRole("button", { name: "Ctrl + Shift + Space" }),
+    );
+    expect(screen.getByRole("radiogroup", { name: "テーマ" })).toContainElement(screen.getByRole("radio", { name: "ダーク" }));
+    expect(screen.getByRole("switch", { name: "iPhone から操作" })).toHaveAccessibleDescription(
+      "同じ Wi-Fi の iPhone からこの盤を使えます",
+    );
+    // A title is the switch's label: clicking it switches.
+    await user.click(screen.getByText("いつも最前面に出す"));
+    expect(onChange).toHaveBeenLastCalledWith(withSettings({ alwaysOnTop: false, remote: { enabled: true, code: "042917" } }));
+    await user.click(screen.getByText("iPhone から操作"));
+    expect(screen.getByRole("switch", { name: "iPhone から操作" })).not.toBeChecked();
+  });
+
   it("shows no theme on for a stored theme it does not know", () => {
     renderScreen(withSettings({ theme: "sepia" }));
     expect(screen.queryAllByRole("radio", { checked: true })).toEqual([]);

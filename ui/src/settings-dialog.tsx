@@ -1,6 +1,6 @@
 // The modal dialog for the board's grid and settings; every change goes to the screen's updater.
 
-import { type ReactNode, useEffect, useRef, useState } from "react";
+import { type ReactNode, useEffect, useId, useRef, useState } from "react";
 
 import { backendApi, type RemoteInfo } from "./backend-api";
 import type { Config, Settings } from "./board-types";
@@ -44,6 +44,7 @@ export interface SettingsDialogProps {
 /// Grid size, toggle hotkey, always on top, theme and remote operation.
 export function SettingsDialog({ open, config, onChange, onOpenChange }: SettingsDialogProps) {
   const [remoteInfo, setRemoteInfo] = useState<RemoteInfo | null>(null);
+  const hotkeyLabel = useId();
   // A pairing code answered later goes into the board as it is then.
   const latest = useRef({ config, onChange });
   latest.current = { config, onChange };
@@ -92,25 +93,33 @@ export function SettingsDialog({ open, config, onChange, onOpenChange }: Setting
           title="ボタンの数"
           description={hidesButtons ? "はみ出したボタンは隠れるだけで、消えません。" : "縦 × 横"}
         >
-          <div className="flex items-center gap-2 text-muted-foreground">
-            <NumberSelect
-              label="縦"
-              value={grid.rows}
-              choices={ROW_CHOICES}
-              onChange={(rows) => onChange({ ...config, grid: { ...grid, rows } })}
-            />
-            <span>×</span>
-            <NumberSelect
-              label="横"
-              value={grid.cols}
-              choices={COL_CHOICES}
-              onChange={(cols) => onChange({ ...config, grid: { ...grid, cols } })}
-            />
-          </div>
+          {(ids) => (
+            <div
+              id={ids.control}
+              role="group"
+              aria-labelledby={ids.label}
+              aria-describedby={ids.description}
+              className="flex items-center gap-2 text-muted-foreground"
+            >
+              <NumberSelect
+                label="縦"
+                value={grid.rows}
+                choices={ROW_CHOICES}
+                onChange={(rows) => onChange({ ...config, grid: { ...grid, rows } })}
+              />
+              <span>×</span>
+              <NumberSelect
+                label="横"
+                value={grid.cols}
+                choices={COL_CHOICES}
+                onChange={(cols) => onChange({ ...config, grid: { ...grid, cols } })}
+              />
+            </div>
+          )}
         </SettingRow>
 
-        <div className="flex flex-col gap-2">
-          <Label>盤を出す / しまうキー</Label>
+        <div role="group" aria-labelledby={hotkeyLabel} className="flex flex-col gap-2">
+          <Label id={hotkeyLabel}>盤を出す / しまうキー</Label>
           <KeyRecorder
             display={formatToggleHotkey(settings.toggleHotkey)}
             capture={(event) => {
@@ -126,43 +135,51 @@ export function SettingsDialog({ open, config, onChange, onOpenChange }: Setting
         <Separator />
 
         <SettingRow title="いつも最前面に出す">
-          <Switch
-            aria-label="いつも最前面に出す"
-            checked={settings.alwaysOnTop}
-            onCheckedChange={(alwaysOnTop) => setSettings({ alwaysOnTop })}
-          />
+          {(ids) => (
+            <Switch
+              id={ids.control}
+              checked={settings.alwaysOnTop}
+              onCheckedChange={(alwaysOnTop) => setSettings({ alwaysOnTop })}
+            />
+          )}
         </SettingRow>
 
         <SettingRow title="テーマ">
-          <ToggleGroup
-            type="single"
-            variant="outline"
-            size="sm"
-            aria-label="テーマ"
-            value={settings.theme}
-            onValueChange={(theme) => {
-              if (theme !== "") setSettings({ theme });
-            }}
-          >
-            {THEMES.map(({ value, label }) => (
-              <ToggleGroupItem key={value} value={value} className="px-3 text-xs">
-                {label}
-              </ToggleGroupItem>
-            ))}
-          </ToggleGroup>
+          {(ids) => (
+            <ToggleGroup
+              id={ids.control}
+              type="single"
+              variant="outline"
+              size="sm"
+              aria-labelledby={ids.label}
+              value={settings.theme}
+              onValueChange={(theme) => {
+                if (theme !== "") setSettings({ theme });
+              }}
+            >
+              {THEMES.map(({ value, label }) => (
+                <ToggleGroupItem key={value} value={value} className="px-3 text-xs">
+                  {label}
+                </ToggleGroupItem>
+              ))}
+            </ToggleGroup>
+          )}
         </SettingRow>
 
         <Separator />
 
         <SettingRow title="iPhone から操作" description="同じ Wi-Fi の iPhone からこの盤を使えます">
-          <Switch
-            aria-label="iPhone から操作"
-            checked={settings.remote.enabled}
-            onCheckedChange={(enabled) => {
-              setSettings({ remote: { ...settings.remote, enabled } });
-              if (enabled) fetchRemoteInfo();
-            }}
-          />
+          {(ids) => (
+            <Switch
+              id={ids.control}
+              aria-describedby={ids.description}
+              checked={settings.remote.enabled}
+              onCheckedChange={(enabled) => {
+                setSettings({ remote: { ...settings.remote, enabled } });
+                if (enabled) fetchRemoteInfo();
+              }}
+            />
+          )}
         </SettingRow>
 
         {settings.remote.enabled && (
@@ -191,15 +208,45 @@ export function SettingsDialog({ open, config, onChange, onOpenChange }: Setting
   );
 }
 
-/// One row of the dialog: title and description on the left, the control on the right.
-export function SettingRow({ title, description, children }: { title: string; description?: string; children: ReactNode }) {
+/// The element ids of one row: its control (which its title labels), its title and its
+/// description, for a control that names itself through them.
+export interface SettingRowIds {
+  control: string;
+  label: string;
+  description?: string;
+}
+
+/// One row of the dialog: title and description on the left, the control on the right. The
+/// control is drawn with the row's ids, so that the title labels it and the description
+/// describes it.
+export function SettingRow({
+  title,
+  description,
+  children,
+}: {
+  title: string;
+  description?: string;
+  children: (ids: SettingRowIds) => ReactNode;
+}) {
+  const id = useId();
+  const ids = {
+    control: `${id}control`,
+    label: `${id}label`,
+    description: description === undefined ? undefined : `${id}description`,
+  };
   return (
     <div className="flex items-center justify-between gap-4">
       <div className="flex flex-col gap-1">
-        <Label>{title}</Label>
-        {description !== undefined && <p className="text-xs text-muted-foreground">{description}</p>}
+        <Label id={ids.label} htmlFor={ids.control}>
+          {title}
+        </Label>
+        {description !== undefined && (
+          <p id={ids.description} className="text-xs text-muted-foreground">
+            {description}
+          </p>
+        )}
       </div>
-      {children}
+      {children(ids)}
     </div>
   );
 }
