@@ -186,17 +186,23 @@ describe("desktop screen", () => {
 });
 
 describe("desktop screen with many pages", () => {
-  const pages = (count) =>
-    Array.from({ length: count }, (_, i) => ({ id: `p${i}`, name: i % 3 === 0 ? `長めのページ名 ${i + 1}` : `ページ ${i + 1}`, buttons: [] }));
-  const withPages = (count) => ({ ...board("light"), pages: [board("light").pages[0], ...pages(count).slice(1)] });
+  // Empty pages, every third with a longer name.
+  const withPages = (count) => ({
+    ...board("light"),
+    pages: Array.from({ length: count }, (_, i) => ({
+      id: `p${i}`,
+      name: i % 3 === 0 ? `長めのページ名 ${i + 1}` : `ページ ${i + 1}`,
+      buttons: [],
+    })),
+  });
 
-  /// The current tab's box against the strip's visible box.
-  const currentTabInStrip = (page) =>
-    page.evaluate(() => {
-      const strip = document.querySelector("[role=tablist]").getBoundingClientRect();
-      const tab = document.querySelector("[role=tab][aria-selected=true]").parentElement.getBoundingClientRect();
-      return { whole: tab.left >= strip.left - 0.5 && tab.right <= strip.right + 0.5, name: document.querySelector("[role=tab][aria-selected=true]").textContent };
-    });
+  /// The name of the current tab when it stands whole inside the strip's visible box, else null.
+  const currentTabInSight = () => {
+    const strip = document.querySelector("[role=tablist]").getBoundingClientRect();
+    const tab = document.querySelector("[role=tab][aria-selected=true]");
+    const box = tab.parentElement.getBoundingClientRect();
+    return box.left >= strip.left - 0.5 && box.right <= strip.right + 0.5 ? tab.textContent : null;
+  };
 
   it("keeps adding pages in reach at 860 px with the new tab in sight, up to 14 pages", async () => {
     const { page, errors, close } = await openBoard({ config: withPages(8) });
@@ -207,7 +213,7 @@ describe("desktop screen with many pages", () => {
       assert.ok(target.reachable, `the add button at ${count - 1} pages: ${JSON.stringify(target.box)}`);
       await page.mouse.click(target.box.x + target.box.width / 2, target.box.y + target.box.height / 2);
       await page.getByRole("tab", { name: `ページ ${count}` }).waitFor();
-      assert.deepEqual(await currentTabInStrip(page), { whole: true, name: `ページ ${count}` });
+      assert.equal(await page.evaluate(currentTabInSight), `ページ ${count}`);
     }
     for (const name of ["設定", "完了"]) {
       assert.ok((await pointerTarget(page.getByRole("button", { name }))).reachable, name);
@@ -215,34 +221,24 @@ describe("desktop screen with many pages", () => {
     // Leaving edit mode narrows the strip: the current tab stays in sight.
     await page.getByRole("button", { name: "完了" }).click();
     await page.waitForFunction(() => innerWidth === 560);
-    await page.waitForFunction(() => {
-      const strip = document.querySelector("[role=tablist]").getBoundingClientRect();
-      const tab = document.querySelector("[role=tab][aria-selected=true]").getBoundingClientRect();
-      return tab.right <= strip.right + 0.5 && tab.left >= strip.left - 0.5;
-    });
+    await page.waitForFunction(currentTabInSight);
     assert.deepEqual(errors, []);
     await close();
   });
 
   it("scrolls the strip sideways with a vertical wheel", async () => {
-    const config = { ...board("light"), pages: pages(12) };
-    config.pages[0] = { ...board("light").pages[0], name: pages(1)[0].name };
-    const { page, errors, close } = await openBoard({ config });
+    const { page, errors, close } = await openBoard({ config: withPages(12) });
     const strip = page.getByRole("tablist");
-    const scrolled = () => strip.evaluate((e) => e.scrollLeft);
-    assert.equal(await scrolled(), 0);
+    assert.equal(await strip.evaluate((e) => e.scrollLeft), 0);
     const box = await strip.boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.wheel(0, 120);
     await page.waitForFunction(() => document.querySelector("[role=tablist]").scrollLeft > 0);
     await page.mouse.wheel(0, 100000);
-    await page.waitForFunction(
-      () => {
-        const e = document.querySelector("[role=tablist]");
-        return e.scrollLeft >= e.scrollWidth - e.clientWidth - 1;
-      },
-    );
-
+    await page.waitForFunction(() => {
+      const e = document.querySelector("[role=tablist]");
+      return e.scrollLeft >= e.scrollWidth - e.clientWidth - 1;
+    });
     await page.mouse.wheel(0, -100000);
     await page.waitForFunction(() => document.querySelector("[role=tablist]").scrollLeft === 0);
     assert.deepEqual(errors, []);
