@@ -1,5 +1,6 @@
 """The board screen in the real program on a virtual display, driven through WebKitWebDriver:
-loading config.json, presses that reach fake system tools, edit mode, saving and the settings.
+loading config.json, presses that reach fake system tools, edit mode, saving, the settings
+and a board of many pages.
 Run through with-display.sh with VANTORELLE_APP (the program) set; screenshots go to
 VANTORELLE_SCREENSHOTS (default: test-output/screenshots in the source tree)."""
 
