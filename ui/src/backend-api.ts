@@ -2,9 +2,7 @@
 
 import type { Config } from "./board-types";
 import { errorText, invoke } from "./bridge";
-
-/// The outcome of one button press.
-export type PressResult = { ok: true } | { ok: false; error: string };
+import type { PressResult } from "./press-result";
 
 /// The answer of `remote_info`.
 export interface RemoteInfo {

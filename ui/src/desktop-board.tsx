@@ -25,6 +25,7 @@ import { editModeSwitcher } from "./edit-window-size";
 import { IS_MAC_LIKE } from "./key-names";
 import { PageTabs } from "./page-tabs";
 import { usePressFeedback } from "./press-feedback";
+import { isPermissionError } from "./press-result";
 import { SettingsDialog } from "./settings-dialog";
 import { ask } from "./shell-dialog";
 import { currentWindow, DRAG_REGION_ATTRIBUTE } from "./shell-window";
@@ -35,7 +36,6 @@ import { Button as StyledButton } from "./ui-controls";
 /// Quiet time after the last change before the board is saved.
 export const SAVE_DELAY_MS = 300;
 
-const PERMISSION_PREFIX = "PERMISSION:";
 const PERMISSION_PROMPT = "キー操作を送るには、Mac の「アクセシビリティ」で Vantorelle を許可してください。";
 
 /// Loads the board once and owns the page's copy of it; every change goes through
@@ -188,7 +188,7 @@ export function DesktopBoard() {
     showPage(Math.max(0, index - 1));
   };
 
-  const permissionDue = toastText?.startsWith(PERMISSION_PREFIX) ?? false;
+  const permissionDue = toastText !== null && isPermissionError(toastText);
   const editorOpen = editing && selected !== undefined;
 
   return (

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { PressResult } from "./backend-api";
+import type { PressResult } from "./press-result";
 import { FLASH_ERROR_MS, FLASH_OK_MS, usePressFeedback } from "./press-feedback";
 import { Toast } from "./toast";
 

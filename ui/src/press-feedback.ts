@@ -2,7 +2,7 @@
 
 import { useCallback, useRef, useState } from "react";
 
-import type { PressResult } from "./backend-api";
+import type { PressResult } from "./press-result";
 
 /// A button's press mark; a missing entry is none.
 export type FlashState = "busy" | "ok" | "error";

@@ -25,11 +25,11 @@ describe("RootView", () => {
     expect(bridge.calls.map((call) => call.name)).toEqual(["platform", "load_config"]);
   });
 
-  it.each(["ios", "android"])("leaves %j to the phone screen and calls nothing more", async (platform) => {
+  it.each(["ios", "android"])("shows the phone screen for %j and calls nothing more", async (platform) => {
     const bridge = fakeBridge({ platform: () => platform });
-    const { container } = render(<RootView />);
+    render(<RootView />);
     await settle();
-    expect(container).toBeEmptyDOMElement();
+    expect(screen.getByRole("button", { name: "つなぐ" })).toBeInTheDocument();
     expect(bridge.calls.map((call) => call.name)).toEqual(["platform"]);
   });
 

@@ -4,13 +4,14 @@ import { useEffect, useRef, useState } from "react";
 
 import { detectPlatform } from "./backend-api";
 import { DesktopBoard } from "./desktop-board";
+import { PhoneRemote } from "./phone-remote";
 
 /// Whether the platform answer is a phone's.
 export function isPhonePlatform(platform: string): boolean {
   return platform === "ios" || platform === "android";
 }
 
-/// Nothing until the platform is known; then the desktop screen for every answer but a phone's.
+/// Nothing until the platform is known; then the phone screen for a phone, else the desktop screen.
 export function RootView() {
   const [platform, setPlatform] = useState<string | null>(null);
   const asked = useRef(false);
@@ -22,7 +23,6 @@ export function RootView() {
   }, []);
 
   if (!platform) return null;
-  // The phone screen mounts here once the phone build carries it.
-  if (isPhonePlatform(platform)) return null;
+  if (isPhonePlatform(platform)) return <PhoneRemote />;
   return <DesktopBoard />;
 }
