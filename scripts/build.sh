@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ -f ui/package.json ]; then
-  (cd ui && npm ci --no-audit --no-fund && npm run build)
+  (cd ui && npm ci --no-audit --no-fund && npm run build && npm run build:phone)
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
