@@ -2,6 +2,7 @@
 // The driver runs on a free loopback port and its session launches the program under test.
 
 import { spawn } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -105,11 +106,40 @@ export class Session {
     await this.command("POST", `/element/${await this.find(css)}/value`, { text });
   }
 
-  /// Ends the session (the program quits with it) and the driver.
+  /// The processes the driver started: the program under test.
+  programs() {
+    try {
+      return readdirSync(`/proc/${this.driver.pid}/task`).flatMap((task) =>
+        readFileSync(`/proc/${this.driver.pid}/task/${task}/children`, "utf8").split(" ").filter(Boolean).map(Number),
+      );
+    } catch {
+      return [];
+    }
+  }
+
+  /// Ends the session and the driver. The program is ended too: the session's end asks it to
+  /// quit, and what is still running after that is terminated.
   async close() {
+    const programs = this.programs();
     if (this.id !== null) {
       await this.command("DELETE", "").catch(() => {});
       this.id = null;
+    }
+    const running = (pid) => {
+      try {
+        process.kill(pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    for (const signal of ["SIGTERM", "SIGKILL"]) {
+      const deadline = Date.now() + 5000;
+      while (programs.some(running) && Date.now() < deadline) await sleep(50);
+      for (const pid of programs.filter(running)) {
+        console.error(`webdriver: the program (${pid}) still runs after the session's end; sending ${signal}`);
+        process.kill(pid, signal);
+      }
     }
     if (this.driver.exitCode === null) {
       const exited = new Promise((resolve) => this.driver.once("exit", resolve));

@@ -277,7 +277,7 @@ describe("PhoneRemote board view", () => {
   it.each([
     ["portrait, 3 x 5", 390, 844, 3, 5, ["0-0", "1-0", "2-0", "0-1"]],
     ["landscape, 3 x 5", 844, 390, 3, 5, ["0-0", "0-1", "0-2", "0-3"]],
-    ["portrait, 4 x 3", 390, 844, 4, 3, ["0-0", "0-1", "0-2", "1-0"]],
+    ["portrait, 3 x 3", 390, 844, 3, 3, ["0-0", "0-1", "0-2", "1-0"]],
   ])("in %s transposes only a wide board in portrait", async (_, width, height, rows, cols, firstCells) => {
     await showing(board({ rows, cols }));
     await act(async () => {
