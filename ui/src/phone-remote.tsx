@@ -13,7 +13,7 @@ import { usePressFeedback } from "./press-feedback";
 import { type PressResult, phoneErrorText } from "./press-result";
 import { NOT_CONNECTED_TEXT, RemoteClient, type RemoteStatus } from "./remote-client";
 import { forgetConnection, loadSavedConnection, type SavedConnection, storeConnection } from "./saved-connection";
-import { useThemeFollower } from "./theme-follower";
+import { applyTheme, useThemeFollower } from "./theme-follower";
 import { Toast } from "./toast";
 import { Button as StyledButton } from "./ui-controls";
 
@@ -47,7 +47,12 @@ export function PhoneRemote() {
     if (savedConnection === null) return;
     const current = new RemoteClient(savedConnection.host, savedConnection.code, {
       onStatus: setStatus,
-      onConfig: setBoard,
+      onConfig: (config) => {
+        // The palette is switched before the board is drawn, so that nothing of it is painted,
+        // or starts a colour transition, in the other theme.
+        applyTheme(config.settings.theme);
+        setBoard(config);
+      },
     });
     client.current = current;
     current.connect();
