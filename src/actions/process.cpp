@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +135,10 @@ Result<pid_t> spawn(const ChildCommand& command, Pipe* input, Pipe* out, Pipe* e
     rc = ::posix_spawn_file_actions_adddup2(fa, out->write.get(), STDOUT_FILENO);
   if (rc == 0 && err)
     rc = ::posix_spawn_file_actions_adddup2(fa, err->write.get(), STDERR_FILENO);
+  // Nothing of ours beyond the standard streams reaches the child: a program it launches
+  // would otherwise hold our sockets (the listening port among them) for its whole life.
+  if (rc == 0)
+    rc = ::posix_spawn_file_actions_addclosefrom_np(fa, STDERR_FILENO + 1);
   if (rc != 0)
     return make_error(system_error_text(rc));
 
@@ -171,17 +177,52 @@ void drain(Fd& fd, std::string& into) {
     fd.reset();
 }
 
+// Takes what the pipe holds at this moment, without waiting for more, and closes it.
+void take_rest(Fd& fd, std::string& into) {
+  int held = 0;
+  if (fd.open() && ::ioctl(fd.get(), FIONREAD, &held) == 0) {
+    char buffer[CHUNK];
+    while (held > 0) {
+      const ssize_t n = ::read(fd.get(), buffer, std::min<std::size_t>(sizeof buffer, held));
+      if (n <= 0 && errno != EINTR)
+        break;
+      if (n > 0) {
+        into.append(buffer, static_cast<std::size_t>(n));
+        held -= static_cast<int>(n);
+      }
+    }
+  }
+  fd.reset();
+}
+
 // Moves bytes between this process and the child until its input is written and both of its
-// outputs are at end of file. Answers the errno of a failed write or poll, or 0.
-int pump(Fd& input, std::string_view bytes, Fd& out, Fd& err, ChildResult& result,
+// outputs are at end of file, or until the child has ended (`ended` becomes readable): then
+// what its pipes hold is taken and the rest is left, since a program it started may keep them
+// open for as long as it runs. Answers the errno of a failed write or poll, or 0.
+int pump(Fd& input, std::string_view bytes, Fd& out, Fd& err, const Fd& ended, ChildResult& result,
          SigpipeGuard* guard) {
   std::size_t written = 0;
   if (input.open() && bytes.empty())
     input.reset();
+  const auto write_some = [&]() -> int {
+    const std::size_t size = std::min(CHUNK, bytes.size() - written);
+    const ssize_t n = ::write(input.get(), bytes.data() + written, size);
+    if (n >= 0) {
+      written += static_cast<std::size_t>(n);
+      if (written == bytes.size())
+        input.reset();
+    } else if (errno != EINTR && errno != EAGAIN) {
+      const int error = errno;
+      if (error == EPIPE && guard)
+        guard->note_epipe();
+      return error;
+    }
+    return 0;
+  };
   while (input.open() || out.open() || err.open()) {
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
-    Fd* owners[3];
+    Fd* owners[4];
     if (input.open()) {
       fds[count] = {input.get(), POLLOUT, 0};
       owners[count++] = &input;
@@ -194,6 +235,10 @@ int pump(Fd& input, std::string_view bytes, Fd& out, Fd& err, ChildResult& resul
       fds[count] = {err.get(), POLLIN, 0};
       owners[count++] = &err;
     }
+    if (ended.open()) {
+      fds[count] = {ended.get(), POLLIN, 0};
+      owners[count++] = nullptr;
+    }
     if (::poll(fds, count, -1) < 0) {
       if (errno == EINTR)
         continue;
@@ -202,23 +247,20 @@ int pump(Fd& input, std::string_view bytes, Fd& out, Fd& err, ChildResult& resul
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0)
         continue;
+      if (owners[i] == nullptr) {
+        // Input the child left unread is an error only when nobody can read it any more.
+        const int error = input.open() ? write_some() : 0;
+        input.reset();
+        take_rest(out, result.out);
+        take_rest(err, result.err);
+        return error == EPIPE ? error : 0;
+      }
       if (owners[i] == &out) {
         drain(out, result.out);
       } else if (owners[i] == &err) {
         drain(err, result.err);
-      } else {
-        const std::size_t size = std::min(CHUNK, bytes.size() - written);
-        const ssize_t n = ::write(input.get(), bytes.data() + written, size);
-        if (n >= 0) {
-          written += static_cast<std::size_t>(n);
-          if (written == bytes.size())
-            input.reset();
-        } else if (errno != EINTR && errno != EAGAIN) {
-          const int error = errno;
-          if (error == EPIPE && guard)
-            guard->note_epipe();
-          return error;
-        }
+      } else if (const int error = write_some(); error != 0) {
+        return error;
       }
     }
   }
@@ -261,6 +303,11 @@ Result<ChildResult> run_child(const ChildCommand& command) {
   out.write.reset();
   err.write.reset();
 
+  // Readable once the child has ended. Without it (a kernel that has no pidfd) the pipes'
+  // end of file is the only sign, as a program the child started may delay it.
+  // (Called directly: glibc's own declaration of pidfd_open lacks C linkage in C++.)
+  const Fd ended(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
+
   ChildResult result;
   int failure = 0;
   {
@@ -268,7 +315,7 @@ Result<ChildResult> run_child(const ChildCommand& command) {
     if (command.input)
       guard.emplace();
     failure = pump(input.write, command.input ? std::string_view(*command.input) : "", out.read,
-                   err.read, result, guard ? &*guard : nullptr);
+                   err.read, ended, result, guard ? &*guard : nullptr);
   }
   // After a failure the child sees its pipes closed and ends; it is still reaped.
   input.write.reset();

@@ -41,8 +41,11 @@ struct ChildResult {
   bool success() const { return exit_code == 0; }
 };
 
-/// Starts `command`, feeds its input, collects both outputs in full and waits for its end.
-/// A child that cannot be started, written to or awaited answers the system error's text.
+/// Starts `command`, feeds its input, collects both outputs and waits for its end. The child
+/// gets no descriptor of ours but its three standard streams. Output is collected until the
+/// child ends, then what its pipes still hold is taken: a program that it started and that
+/// keeps the pipes open delays nothing. A child that cannot be started, written to or awaited
+/// answers the system error's text.
 Result<ChildResult> run_child(const ChildCommand& command);
 
 }  // namespace vantorelle

@@ -1,11 +1,15 @@
 #include "actions/process.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -13,6 +17,16 @@
 
 namespace vantorelle {
 namespace {
+
+// Alive and not a zombie (an orphan's reaper may be slow or absent in a container).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto end_of_name = line.rfind(')');
+  return end_of_name != std::string::npos && line.size() > end_of_name + 2 &&
+         line[end_of_name + 2] != 'Z';
+}
 
 ChildResult run_ok(ChildCommand command) {
   auto result = run_child(command);
@@ -129,6 +143,56 @@ TEST(RunChild, PipesOfAnotherRunDoNotLeakIntoAChild) {
     ++checked;
   }
   EXPECT_EQ(checked, 2);
+}
+
+TEST(RunChild, AProgramTheChildLeftRunningWithItsPipesDelaysNothing) {
+  fakes::FakeTools tools;
+  // Like a launcher that starts an application without detaching it: the application holds
+  // the child's output pipes and outlives it.
+  tools.install(
+      "launcher",
+      {.out = "launched\n", .err = "note\n", .before = "sleep 60 & echo $! > \"$D/pid\""});
+  auto result = run_ok({.program = "launcher", .input = std::string("in")});
+  std::ifstream pid_file(tools.dir / "pid");
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_file >> pid);
+  const bool still_running = running(pid);
+  ::kill(pid, SIGKILL);
+  EXPECT_TRUE(still_running) << "the run waited for the program its child started";
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "launched\n");
+  EXPECT_EQ(result.err, "note\n");
+}
+
+TEST(RunChild, TheChildGetsNoDescriptorButItsStandardStreams) {
+  // Descriptors this process opened without close-on-exec, as a library might.
+  const auto marker =
+      std::filesystem::temp_directory_path() / ("inherited-marker-" + std::to_string(::getpid()));
+  std::ofstream(marker) << "x";
+  const int file = ::open(marker.c_str(), O_RDONLY);
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(socket, 0);
+  for (auto output : {ChildOutput::capture, ChildOutput::inherit}) {
+    SCOPED_TRACE(output == ChildOutput::capture ? "captured output" : "inherited output");
+    const auto listing =
+        std::filesystem::temp_directory_path() / ("fd-listing-" + std::to_string(::getpid()));
+    auto result =
+        run_ok({.program = "sh",
+                .args = {"-c",
+                         "for f in /proc/$$/fd/*; do [ \"${f##*/}\" -gt 2 ] && readlink \"$f\"; "
+                         "done > \"$0\"",
+                         listing.string()},
+                .output = output});
+    std::ifstream in(listing);
+    const std::string links{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(listing);
+    EXPECT_EQ(links.find(marker.string()), std::string::npos) << links;
+    EXPECT_EQ(links.find("socket:"), std::string::npos) << links;
+  }
+  ::close(file);
+  ::close(socket);
+  std::filesystem::remove(marker);
 }
 
 }  // namespace
