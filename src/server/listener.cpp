@@ -1,5 +1,8 @@
 #include "server/listener.hpp"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -36,7 +39,17 @@ bool concerns_one_connection(const error_code& ec) {
 Result<tcp::acceptor> open_listener(asio::any_io_executor executor, const tcp::endpoint& endpoint) {
   tcp::acceptor listener(executor);
   error_code ec;
-  listener.open(endpoint.protocol(), ec);
+  // Close-on-exec from the start, so no program launched from the board keeps the port.
+  const int fd = ::socket(endpoint.protocol().family(), SOCK_STREAM | SOCK_CLOEXEC,
+                          endpoint.protocol().protocol());
+  if (fd < 0)
+    return make_error(system_error_text(errno));
+  listener.assign(endpoint.protocol(), fd, ec);
+  if (ec)
+    ::close(fd);
+  // Accepting tries first and waits only when nothing is there.
+  if (!ec)
+    listener.non_blocking(true, ec);
   if (!ec)
     listener.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec)
@@ -48,13 +61,40 @@ Result<tcp::acceptor> open_listener(asio::any_io_executor executor, const tcp::e
   return listener;
 }
 
+asio::awaitable<std::tuple<error_code, tcp::socket>> accept_close_on_exec(
+    tcp::acceptor& listener, asio::any_io_executor socket_executor) {
+  for (;;) {
+    // Close-on-exec set atomically, unlike Asio's own accept.
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    const int fd = ::accept4(listener.native_handle(), reinterpret_cast<sockaddr*>(&peer), &size,
+                             SOCK_CLOEXEC);
+    if (fd >= 0) {
+      error_code ec;
+      tcp::socket socket(socket_executor);
+      socket.assign(peer.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+      if (ec)
+        ::close(fd);
+      co_return std::tuple{ec, std::move(socket)};
+    }
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      co_return std::tuple{error_code(errno, boost::system::system_category()),
+                           tcp::socket(socket_executor)};
+    auto [ec] =
+        co_await listener.async_wait(tcp::acceptor::wait_read, asio::as_tuple(asio::use_awaitable));
+    if (ec)
+      co_return std::tuple{ec, tcp::socket(socket_executor)};
+  }
+}
+
 asio::awaitable<void> accept_connections(tcp::acceptor listener, shell::AppPtr app,
                                          SessionOptions options) {
   auto executor = listener.get_executor();
   for (;;) {
     // Each connection on a strand of its own: its session and reader never run at once.
-    auto [ec, socket] = co_await listener.async_accept(asio::make_strand(executor),
-                                                       asio::as_tuple(asio::use_awaitable));
+    auto [ec, socket] = co_await accept_close_on_exec(listener, asio::make_strand(executor));
     if (!ec) {
       asio::co_spawn(socket.get_executor(), serve_connection(std::move(socket), app, options),
                      asio::detached);

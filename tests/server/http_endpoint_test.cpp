@@ -1,7 +1,10 @@
 // What a client sees on the server's port before any session: routing, the upgrade checks and
 // the handshake answer, over loopback.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <boost/asio/use_future.hpp>
 
 #include "server/upgrade_check.hpp"
 #include "test_server.hpp"
@@ -179,6 +182,31 @@ TEST(Listener, PortInUseGivesTheSystemsText) {
   auto second = server::open_listener(runtime_executor(), loopback(first->local_endpoint().port()));
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error(), "Address already in use (os error 98)");
+}
+
+bool close_on_exec(int fd) {
+  return (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0;
+}
+
+TEST(Listener, ListeningAndAcceptedSocketsAreCloseOnExec) {
+  auto listener = server::open_listener(runtime_executor(), loopback(0));
+  ASSERT_TRUE(listener.has_value()) << listener.error();
+  EXPECT_TRUE(close_on_exec(listener->native_handle()));
+
+  // The accepted socket's flag, or none when accepting failed.
+  auto accepted = asio::co_spawn(
+      runtime_executor(),
+      [&]() -> asio::awaitable<std::optional<bool>> {
+        auto [ec, socket] = co_await server::accept_close_on_exec(*listener, runtime_executor());
+        if (ec || !socket.is_open())
+          co_return std::nullopt;
+        co_return close_on_exec(socket.native_handle());
+      },
+      asio::use_future);
+  tcp::socket client(runtime_executor());
+  client.connect(listener->local_endpoint());
+  ASSERT_EQ(accepted.wait_for(SAFETY_LIMIT), std::future_status::ready);
+  EXPECT_EQ(accepted.get(), std::optional<bool>(true));
 }
 
 }  // namespace
