@@ -303,9 +303,9 @@ Result<ChildResult> run_child(const ChildCommand& command) {
   out.write.reset();
   err.write.reset();
 
-  // Readable once the child has ended. Without it (a kernel that has no pidfd) the pipes'
-  // end of file is the only sign, as a program the child started may delay it.
-  // (Called directly: glibc's own declaration of pidfd_open lacks C linkage in C++.)
+  // Readable once the child has ended. Without one (a kernel older than 5.3) only the pipes'
+  // end of file tells, which a program the child started can put off. (A direct call: glibc's
+  // declaration of pidfd_open lacks C linkage in C++.)
   const Fd ended(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
 
   ChildResult result;
