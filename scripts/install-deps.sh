@@ -12,7 +12,7 @@ packages=(
   fonts-droid-fallback
   chromium
   python3
-  libxtst-dev libglib2.0-dev shared-mime-info x11-xkb-utils iproute2
+  libxtst-dev libglib2.0-dev shared-mime-info x11-xkb-utils
 )
 
 missing=()
