@@ -75,7 +75,7 @@ class BoardInTheProgram(unittest.TestCase):
         cls.env, cls.config_path, cls.tool_log = prepare_home()
         os.makedirs(SCREENSHOTS, exist_ok=True)
         cls.session = Session(APP, env=cls.env)
-        cls.window = x11.wait_for_window(TITLE)
+        cls.window = x11.wait_for_window(TITLE, pid=cls.session.program_pid)
         cls.session.wait_for("document.querySelector('button[title=\"コピー\"]') !== null")
 
     @classmethod

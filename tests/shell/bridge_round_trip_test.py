@@ -26,7 +26,7 @@ class BridgeRoundTrip(unittest.TestCase):
         home = tempfile.mkdtemp(prefix="vantorelle-probe-")
         env = dict(os.environ, HOME=home, PROBE_SETUP_DELAY_MS=str(SETUP_DELAY_MS))
         cls.session = Session(PROBE, env=env)
-        cls.window = x11.wait_for_window("Vantorelle")
+        cls.window = x11.wait_for_window("Vantorelle", pid=cls.session.program_pid)
 
     @classmethod
     def tearDownClass(cls):
@@ -97,7 +97,7 @@ class PageScriptDialogs(unittest.TestCase):
         probe = subprocess.Popen([PROBE], env=env, stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL, text=True)
         try:
-            main = x11.wait_for_window("Vantorelle")
+            main = x11.wait_for_window("Vantorelle", pid=probe.pid)
             for text in ("お知らせ", "続けますか"):
                 dialog = x11.wait_until(lambda: next(iter(
                     set(x11.run("xdotool", "search", "--onlyvisible", "--name", "").split())

@@ -32,7 +32,7 @@ class RunningProgram(unittest.TestCase):
     def setUpClass(cls):
         cls.env, cls.config_path = fresh_home()
         cls.session = Session(APP, env=cls.env)
-        cls.window = x11.wait_for_window(TITLE)
+        cls.window = x11.wait_for_window(TITLE, pid=cls.session.program_pid)
         cls.session.wait_for("document.readyState === 'complete'")
 
     @classmethod
@@ -117,7 +117,6 @@ class RunningProgram(unittest.TestCase):
         cases = [
             # (operation, arguments, status, answer); None: any answer
             ("window.set_size", {"label": "main", "width": 600, "height": 400}, 200, None),
-            ("window.inner_size", {"label": "main"}, 200, {"width": 600, "height": 400}),
             ("window.scale_factor", {"label": "main"}, 200, 1),
             ("window.inner_size", {"label": "other"}, 404, "window other not found"),
             ("window.set_always_on_top", {"label": "main", "value": False},
@@ -147,12 +146,23 @@ class RunningProgram(unittest.TestCase):
                     self.assertEqual(got["status"], status, got)
                     if answer is not None:
                         self.assertEqual(got["body"], answer)
+            # The window manager applies the new size in its own time.
+            self.assertEqual(self.inner_size_once_settled({"width": 600, "height": 400}),
+                             {"width": 600, "height": 400})
             # The refused calls changed nothing.
             self.assertTrue(x11.always_on_top(self.window))
             self.assertEqual(self.call("window.is_visible")["body"], True)
             self.assertIn("input focus: False", x11.prop(self.window, "WM_HINTS"))
         finally:
             self.call("window.set_size", {"width": 560, "height": 380})
+            self.inner_size_once_settled({"width": 560, "height": 380})
+
+    def inner_size_once_settled(self, expected):
+        """window.inner_size, asked again until it is `expected` or ten seconds have passed."""
+        def size():
+            return self.call("window.inner_size", {"label": "main"})["body"]
+        x11.wait_until(lambda: size() == expected)
+        return size()
 
     def test_native_dialogs_answer_the_page(self):
         ask = {"message": "ページを削除しますか?", "title": "確認", "kind": "warning",
@@ -212,14 +222,15 @@ class StartingTheProgram(unittest.TestCase):
                                 text=True)
 
     def stop(self, process):
-        process.kill()
-        process.communicate()
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
 
     def test_always_on_top_follows_the_board(self):
         env, config_path = fresh_home()
         first = self.start(env)
         try:
-            window = x11.wait_for_window(TITLE)
+            window = x11.wait_for_window(TITLE, pid=first.pid)
             self.assertTrue(x11.wait_until(lambda: os.path.exists(config_path)))
             self.assertTrue(x11.always_on_top(window))
         finally:
@@ -231,24 +242,39 @@ class StartingTheProgram(unittest.TestCase):
             json.dump(board, f, ensure_ascii=False)
         second = self.start(env)
         try:
-            window = x11.wait_for_window(TITLE)
+            window = x11.wait_for_window(TITLE, pid=second.pid)
             self.assertTrue(x11.wait_until(lambda: not x11.always_on_top(window)))
         finally:
             self.stop(second)
 
     def test_closing_the_window_ends_the_program_and_writes_nothing(self):
-        env, config_path = fresh_home()
-        process = self.start(env)
-        window = x11.wait_for_window(TITLE)
-        self.assertTrue(x11.wait_until(lambda: os.path.exists(config_path)))
-        with open(config_path, "rb") as f:
-            before = f.read()
-        x11.run("xdotool", "windowclose", window)
-        _, _ = process.communicate(timeout=20)
-        self.assertEqual(process.returncode, 0)
-        with open(config_path, "rb") as f:
-            self.assertEqual(f.read(), before)
-        self.assertEqual(sorted(os.listdir(os.path.dirname(config_path))), ["config.json"])
+        ways = [
+            # what a user does: the window manager asks the window to close
+            ("through the window manager", ["wmctrl", "-i", "-c"]),
+            # another client destroys the X window outright
+            ("destroyed by another client", ["xdotool", "windowclose"]),
+        ]
+        for way, command in ways:
+            with self.subTest(way=way):
+                env, config_path = fresh_home()
+                process = self.start(env)
+                try:
+                    window = x11.wait_for_window(TITLE, pid=process.pid)
+                    self.assertTrue(x11.wait_until(lambda: os.path.exists(config_path)))
+                    with open(config_path, "rb") as f:
+                        before = f.read()
+                    x11.run(*command, window)
+                    _, stderr = process.communicate(timeout=20)
+                finally:
+                    self.stop(process)
+                self.assertEqual(process.returncode, 0, stderr)
+                # No X error, no toolkit warning or assertion on the way out.
+                for mark in ("X Window System error", "-WARNING **", "-CRITICAL **"):
+                    self.assertNotIn(mark, stderr)
+                with open(config_path, "rb") as f:
+                    self.assertEqual(f.read(), before)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(config_path))),
+                                 ["config.json"])
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run as a user without a home")
     def test_unresolvable_config_dir_stops_start_up(self):

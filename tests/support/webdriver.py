@@ -6,6 +6,7 @@ driver sets WEBKIT_INSPECTOR_SERVER for it), and offers the few commands the tes
 
 import json
 import os
+import signal
 import socket
 import subprocess
 import time
@@ -57,6 +58,7 @@ class Session:
             raise
         self.session_id = value["sessionId"]
         self.capabilities = value.get("capabilities", {})
+        self.program_pid = child_pid(self.driver.pid)
 
     def _request(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
@@ -106,12 +108,40 @@ class Session:
         except subprocess.TimeoutExpired:
             self.driver.kill()
             self.driver.wait()
+        # The next test on this display must not meet the program's window any more.
+        if self.program_pid is not None and not wait_for_end(self.program_pid):
+            os.kill(self.program_pid, signal.SIGKILL)
+            wait_for_end(self.program_pid)
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.close()
+
+
+def child_pid(pid):
+    """The one child process of `pid` (the program the driver started), or None."""
+    children = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children", encoding="ascii") as f:
+            children += [int(c) for c in f.read().split()]
+    return children[0] if len(children) == 1 else None
+
+
+def wait_for_end(pid, timeout=10):
+    """Waits until process `pid`, not a child of ours, has ended; answers whether it has."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as f:
+                # The state follows the command name in parentheses; a zombie has ended.
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return True
+        except FileNotFoundError:
+            return True
+        time.sleep(0.05)
+    return False
 
 
 def bridge_call(session, name, args=None, raw_body=None):

@@ -8,12 +8,14 @@ def run(*args):
     return subprocess.run(args, capture_output=True, text=True, check=False).stdout
 
 
-def wait_for_window(name, timeout=30):
-    """The id of the newest window whose title is exactly `name`."""
+def wait_for_window(name, pid=None, timeout=30):
+    """The id of the newest window whose title is exactly `name`; with `pid`, only a window of
+    that process, so that a window of a program still on its way out is never taken."""
     deadline = time.monotonic() + timeout
+    owner = ["--all", "--pid", str(pid)] if pid is not None else []
     while True:
         # Visible ones only: GTK also names a hidden leader window after the program.
-        ids = run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$").split()
+        ids = run("xdotool", "search", *owner, "--onlyvisible", "--name", f"^{name}$").split()
         if ids:
             return ids[-1]
         if time.monotonic() > deadline:

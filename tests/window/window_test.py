@@ -99,7 +99,7 @@ class WindowBehaviour(unittest.TestCase):
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    PATH=tools + os.pathsep + os.environ["PATH"])
         cls.session = Session(wrapper, env=env)
-        cls.window = x11.wait_for_window(TITLE)
+        cls.window = x11.wait_for_window(TITLE, pid=cls.session.program_pid)
         cls.session.wait_for("document.readyState === 'complete'")
         cls.board = cls.call("load_config")["body"]
         cls.other = x11.OtherClient()

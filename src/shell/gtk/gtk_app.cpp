@@ -13,6 +13,7 @@
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/native_dialogs.hpp"
+#include "shell/gtk/outside_destroy.hpp"
 #include "shell/gtk/unavailable_hotkeys.hpp"
 
 namespace vantorelle::shell::gtk {
@@ -125,6 +126,8 @@ void GtkApp::start() {
   GtkWindow* window = main_window_->gtk_window();
   // Closing window `main` ends the program, and so does the quit shortcut.
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // Destroyed by another client, there is nothing left to close: end here, as a close would.
+  on_destroyed_by_other_client(GTK_WIDGET(window), [] { end_process(EXIT_SUCCESS); });
   GtkAccelGroup* accelerators = gtk_accel_group_new();
   gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags{},
                           g_cclosure_new(G_CALLBACK(on_quit_shortcut), nullptr, nullptr));
