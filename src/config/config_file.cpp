@@ -71,9 +71,16 @@ Status write_all(int fd, std::string_view data) {
   return {};
 }
 
+/// The content of a regular file (or a link to one); anything else cannot be read as a board.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that opening a FIFO without a writer cannot hang start-up; it changes
+  // nothing for a regular file.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) {
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;
   }
   std::string text;

@@ -1,12 +1,16 @@
 #include "config/config_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -141,10 +145,49 @@ TEST_F(ConfigFileTest, ReadRecoversFromDamagedFiles) {
 TEST_F(ConfigFileTest, UnreadableFilesGiveTheDefaultBoardAndStay) {
   EXPECT_TRUE(is_default_board(read_config(path_)));  // missing
   EXPECT_FALSE(fs::exists(dir_));
-  fs::create_directories(path_);  // a directory cannot be read as a file
-  EXPECT_TRUE(is_default_board(read_config(path_)));
-  EXPECT_TRUE(fs::is_directory(path_));
+  const struct {
+    const char* why;
+    void (*arrange)(const fs::path& path);
+  } cases[] = {
+      {"a directory", [](const fs::path& path) { fs::create_directories(path); }},
+      {"a link to a device", [](const fs::path& path) { fs::create_symlink("/dev/null", path); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.arrange(path_);
+    const auto type = fs::symlink_status(path_).type();
+    EXPECT_TRUE(is_default_board(read_config(path_)));
+    EXPECT_EQ(fs::symlink_status(path_).type(), type);  // left where it is
+    EXPECT_FALSE(fs::exists(broken_));
+  }
+  // A link to a regular file is read through.
+  fs::remove_all(dir_);
+  put(root_ / "elsewhere.json", kHandWritten);
+  fs::create_directories(dir_);
+  fs::create_symlink(root_ / "elsewhere.json", path_);
+  EXPECT_EQ(read_config(path_).version, 2u);
+}
+
+TEST_F(ConfigFileTest, AFifoInPlaceOfTheFileDoesNotBlockStartUp) {
+  fs::create_directories(dir_);
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [this] { return load_board_at_start(dir_); });
+  if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Stuck in open(): a writer coming and going lets it go on to the end of the file, so
+    // that the test fails instead of hanging.
+    ::close(::open(path_.c_str(), O_WRONLY | O_NONBLOCK));
+    loading.wait();
+    FAIL() << "start-up blocked on a FIFO named config.json";
+  }
+  const LoadedBoard loaded = loading.get();
+  EXPECT_TRUE(is_default_board(loaded.config));
+  // Unreadable, not missing: left alone and not written at start; the first save replaces it.
+  EXPECT_TRUE(fs::is_fifo(path_));
   EXPECT_FALSE(fs::exists(broken_));
+  ASSERT_TRUE(write_config(path_, loaded.config));
+  EXPECT_EQ(read_config(path_), loaded.config);
 }
 
 TEST_F(ConfigFileTest, StartWithoutAnyFileWritesTheDefaultBoard) {
