@@ -71,6 +71,28 @@ Status write_all(int fd, std::string_view data) {
   return {};
 }
 
+/// Flushes a file's data, or a directory's entries, to the disk; answers errno or 0.
+int flush_to_disk(int fd) {
+#ifdef __APPLE__
+  // There fsync leaves the data in the drive's cache; only F_FULLFSYNC survives a power loss.
+  if (::fcntl(fd, F_FULLFSYNC) == 0) {
+    return 0;
+  }
+#endif
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+/// Makes a rename in `dir` survive a crash of the machine. A failure is not reported: the file
+/// has been replaced, and answering an error would leave the board in memory and the one on
+/// disk apart.
+void flush_directory(const std::filesystem::path& dir) {
+  FileDescriptor fd(
+      ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+  if (fd.valid()) {
+    (void)flush_to_disk(fd.get());
+  }
+}
+
 /// The content of a regular file (or a link to one); anything else cannot be read as a board.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   // Non-blocking so that opening a FIFO without a writer cannot hang start-up; it changes
@@ -217,12 +239,18 @@ Status write_config(const std::filesystem::path& config_path, const Config& conf
   if (Status s = write_all(fd.get(), text); !s) {
     return s;
   }
+  // On the disk before the rename: a crash of the machine then leaves the old board or the new
+  // one, never a config.json that is empty or cut short.
+  if (int err = flush_to_disk(fd.get()); err != 0) {
+    return make_error(system_error_text(err));
+  }
   if (int err = fd.close(); err != 0) {
     return make_error(system_error_text(err));
   }
   if (::rename(tmp.c_str(), config_path.c_str()) != 0) {
     return last_system_error();
   }
+  flush_directory(config_path.parent_path());
   return {};
 }
 

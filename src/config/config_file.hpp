@@ -26,8 +26,9 @@ void copy_predecessor_config(const std::filesystem::path& config_dir,
 /// cannot be parsed. An unparsable file is moved to config.json.broken first. Never fails.
 Config read_config(const std::filesystem::path& config_path);
 
-/// Writes `config` to config.json.tmp beside `config_path` (owner-only permissions) and renames
-/// it over `config_path`. Answers the system's error text on failure; the old file then stays.
+/// Writes `config` to config.json.tmp beside `config_path` (owner-only permissions), flushes it
+/// to the disk, renames it over `config_path` and flushes the directory. Answers the system's
+/// error text on failure; the old file then stays.
 Status write_config(const std::filesystem::path& config_path, const Config& config);
 
 /// The board and where it lives, as the setup step loads them.
