@@ -62,7 +62,8 @@ TEST(Broadcast, ClosedAfterLastSenderOnceDrained) {
 
 TEST(Broadcast, BlockingReceiveWakesOnSendFromAnotherThread) {
   auto [tx, rx] = make_broadcast(4);
-  auto got = std::async(std::launch::async, [&rx] { return rx.recv_blocking(); });
+  // clang 14 cannot capture a structured binding by name yet.
+  auto got = std::async(std::launch::async, [&receiver = rx] { return receiver.recv_blocking(); });
   std::this_thread::sleep_for(20ms);
   EXPECT_TRUE(tx.send("hello"));
   EXPECT_EQ(got.get(), BroadcastItem(std::string("hello")));
