@@ -13,6 +13,12 @@ packages=(
   chromium
   python3
   libxtst-dev libglib2.0-dev shared-mime-info x11-xkb-utils
+  # The fuzz targets: clang with libFuzzer and the sanitizers' run-time, and the symbolizer
+  # for readable reports.
+  clang-14 libclang-rt-14-dev llvm-14
+  # Tests: strace watches a save's system calls; wmctrl closes a window as a user does.
+  strace
+  wmctrl
 )
 
 missing=()
