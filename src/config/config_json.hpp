@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/json_text.hpp"
 #include "common/result.hpp"
 #include "config/board.hpp"
 
@@ -20,9 +21,6 @@ nlohmann::json action_to_value(const std::optional<Action>& action);
 
 /// The board as JSON text, keys in declaration order; pretty for the file, else compact.
 std::string config_to_json(const Config& config, bool pretty);
-
-/// Text of a JSON value written compactly, escaping only what JSON requires.
-std::string json_to_text(const nlohmann::json& value);
 
 /// Reads a board from a parsed JSON value.
 Result<Config> config_from_value(const nlohmann::json& value);

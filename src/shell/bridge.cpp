@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include "common/json_text.hpp"
 #include "shell/dispatcher.hpp"
 
 namespace vantorelle::shell {
@@ -14,10 +15,6 @@ Result<nlohmann::json> parse_bridge_args(std::string_view body) {
     return make_error("the arguments are not valid JSON");
   }
   return value;
-}
-
-std::string bridge_json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool is_app_page(std::string_view uri) {
@@ -37,7 +34,7 @@ Reply::Reply(Finish finish) : state_(std::make_shared<State>(std::move(finish)))
 
 Reply::State::~State() {
   if (!answered.exchange(true)) {
-    finish({STATUS_FAILED, bridge_json_text("the command ended without an answer")});
+    finish({STATUS_FAILED, json_to_text("the command ended without an answer")});
   }
 }
 
@@ -49,7 +46,7 @@ void Reply::State::send(BridgeAnswer answer) {
 
 void Reply::operator()(Result<nlohmann::json> answer) const {
   if (answer) {
-    state_->send({STATUS_OK, bridge_json_text(*answer)});
+    state_->send({STATUS_OK, json_to_text(*answer)});
   } else {
     fail(STATUS_FAILED, answer.error());
   }
@@ -64,7 +61,7 @@ void Reply::with_text(Result<std::string> json_text) const {
 }
 
 void Reply::fail(int status, std::string text) const {
-  state_->send({status, bridge_json_text(text)});
+  state_->send({status, json_to_text(text)});
 }
 
 bool Reply::answered() const {

@@ -20,9 +20,6 @@ inline constexpr std::string_view IPC_PATH_PREFIX = "/__ipc/";
 /// arguments, the empty object.
 Result<nlohmann::json> parse_bridge_args(std::string_view body);
 
-/// Compact JSON text of `value`; text that is not UTF-8 is written with replacement characters.
-std::string bridge_json_text(const nlohmann::json& value);
-
 /// Whether `uri` is a page of the embedded front end (`app://localhost/...`).
 bool is_app_page(std::string_view uri);
 

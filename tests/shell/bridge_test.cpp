@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/json_text.hpp"
 #include "shell/dispatcher.hpp"
 
 namespace vantorelle::shell {
@@ -33,7 +34,7 @@ TEST(BridgeArgs, ParsesTheBody) {
       EXPECT_EQ(args.error(), "the arguments are not valid JSON");
     } else {
       ASSERT_TRUE(args) << args.error();
-      EXPECT_EQ(bridge_json_text(*args), c.args);
+      EXPECT_EQ(json_to_text(*args), c.args);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include "common/json_text.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/main_thread.hpp"
 
@@ -75,7 +76,7 @@ void AppScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {
   std::string path_text = path == nullptr ? "/" : path;
   if (uri == nullptr || !is_app_page(uri)) {
     // Another host on the scheme holds nothing.
-    finish_json(request, {STATUS_NOT_FOUND, bridge_json_text("not found")});
+    finish_json(request, {STATUS_NOT_FOUND, json_to_text("not found")});
   } else if (path_text.starts_with(IPC_PATH_PREFIX)) {
     scheme->serve_bridge(request, path_text);
   } else {
@@ -111,25 +112,24 @@ void AppScheme::serve_file(WebKitURISchemeRequest* request, const std::string& p
 void AppScheme::serve_bridge(WebKitURISchemeRequest* request, const std::string& path) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (method == nullptr || std::string_view(method) != "POST") {
-    finish_json(request, {STATUS_METHOD_NOT_ALLOWED, bridge_json_text("the bridge takes POST")});
+    finish_json(request, {STATUS_METHOD_NOT_ALLOWED, json_to_text("the bridge takes POST")});
     return;
   }
   if (!from_app_page(request)) {
-    finish_json(request,
-                {STATUS_FORBIDDEN, bridge_json_text("refused: the request is not from this "
-                                                    "application's page")});
+    finish_json(request, {STATUS_FORBIDDEN, json_to_text("refused: the request is not from this "
+                                                         "application's page")});
     return;
   }
   char* decoded = g_uri_unescape_string(path.c_str() + IPC_PATH_PREFIX.size(), nullptr);
   if (decoded == nullptr) {
-    finish_json(request, {STATUS_BAD_REQUEST, bridge_json_text("the command name is malformed")});
+    finish_json(request, {STATUS_BAD_REQUEST, json_to_text("the command name is malformed")});
     return;
   }
   std::string name = decoded;
   g_free(decoded);
   auto args = parse_bridge_args(read_body(request));
   if (!args) {
-    finish_json(request, {STATUS_BAD_REQUEST, bridge_json_text(args.error())});
+    finish_json(request, {STATUS_BAD_REQUEST, json_to_text(args.error())});
     return;
   }
   // Whoever answers, and from whichever thread, the request is finished on the main thread in
