@@ -4,8 +4,8 @@ import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
 const sourceFile = (name: string) => decodeURIComponent(new URL(`./src/${name}`, import.meta.url).pathname);
-const BRIDGE = sourceFile("bridge.ts");
-const PHONE_SHELL = sourceFile("phone-shell.ts");
+const BRIDGE = sourceFile("shell/bridge.ts");
+const PHONE_SHELL = sourceFile("shell/phone-shell.ts");
 
 /// The phone build: every import of the shell's bridge gets the phone's stand-in instead.
 function phoneShell(): Plugin {

@@ -4,7 +4,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { RootView } from "./root-view";
-import { installDragRegion } from "./shell-window";
+import { installDragRegion } from "./shell/shell-window";
 
 installDragRegion();
 

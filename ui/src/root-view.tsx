@@ -2,9 +2,9 @@
 
 import { useEffect, useRef, useState } from "react";
 
-import { detectPlatform } from "./backend-api";
-import { DesktopBoard } from "./desktop-board";
-import { PhoneRemote } from "./phone-remote";
+import { detectPlatform } from "./shell/backend-api";
+import { DesktopBoard } from "./desktop/desktop-board";
+import { PhoneRemote } from "./phone/phone-remote";
 
 /// Whether the platform answer is a phone's.
 export function isPhonePlatform(platform: string): boolean {

@@ -5,12 +5,12 @@ import "./harness.css";
 import { StrictMode, useState } from "react";
 import { createRoot } from "react-dom/client";
 
-import { BoardGrid } from "../../src/board-grid";
-import type { Button } from "../../src/board-types";
-import { captureButtonKeys, formatButtonKeys } from "../../src/key-names";
-import { KeyRecorder } from "../../src/key-recorder";
-import { useThemeFollower } from "../../src/theme-follower";
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../../src/ui-controls";
+import { BoardGrid } from "../../src/shared/board-grid";
+import type { Button } from "../../src/shared/board-types";
+import { captureButtonKeys, formatButtonKeys } from "../../src/desktop/key-names";
+import { KeyRecorder } from "../../src/desktop/key-recorder";
+import { useThemeFollower } from "../../src/shared/theme-follower";
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../../src/shared/ui-controls";
 
 const params = new URLSearchParams(location.search);
 const number = (name: string, fallback: number) => Number(params.get(name) ?? fallback);

@@ -3,8 +3,8 @@
 import { PencilIcon, SettingsIcon } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 
-import { backendApi } from "./backend-api";
-import { BoardGrid, cellKey } from "./board-grid";
+import { backendApi } from "../shell/backend-api";
+import { BoardGrid, cellKey } from "../shared/board-grid";
 import {
   addPage as addPageTo,
   deletePageQuestion,
@@ -17,21 +17,21 @@ import {
   shownPageIndex,
   updatePageById,
 } from "./board-edits";
-import type { Button, Config, Page } from "./board-types";
-import { errorText, invoke } from "./bridge";
+import type { Button, Config, Page } from "../shared/board-types";
+import { errorText, invoke } from "../shell/bridge";
 import { ButtonEditor } from "./button-editor";
-import { cn } from "./cn";
+import { cn } from "../shared/cn";
 import { editModeSwitcher } from "./edit-window-size";
 import { IS_MAC_LIKE } from "./key-names";
-import { PageTabs } from "./page-tabs";
-import { usePressFeedback } from "./press-feedback";
-import { isPermissionError } from "./press-result";
+import { PageTabs } from "../shared/page-tabs";
+import { usePressFeedback } from "../shared/press-feedback";
+import { isPermissionError } from "../shared/press-result";
 import { SettingsDialog } from "./settings-dialog";
-import { ask } from "./shell-dialog";
-import { currentWindow, DRAG_REGION_ATTRIBUTE } from "./shell-window";
-import { Toast } from "./toast";
-import { applyTheme, useThemeFollower } from "./theme-follower";
-import { Button as StyledButton } from "./ui-controls";
+import { ask } from "../shell/shell-dialog";
+import { currentWindow, DRAG_REGION_ATTRIBUTE } from "../shell/shell-window";
+import { Toast } from "../shared/toast";
+import { applyTheme, useThemeFollower } from "../shared/theme-follower";
+import { Button as StyledButton } from "../shared/ui-controls";
 
 /// Quiet time after the last change before the board is saved.
 export const SAVE_DELAY_MS = 300;

@@ -1,6 +1,6 @@
 // The window's size in edit mode: widened for the button editor, restored on leaving.
 
-import type { ShellWindow, WindowSize } from "./shell-window";
+import type { ShellWindow, WindowSize } from "../shell/shell-window";
 
 /// Added to the window's width in edit mode; the button editor's width.
 export const EDITOR_WIDTH = 300;

@@ -4,13 +4,13 @@ import { XIcon } from "lucide-react";
 import { useState } from "react";
 
 import { appBaseName, appPickerOptions } from "./app-picker";
-import { ACTION_KINDS, COLOR_LABELS, effectiveColor, emptyAction } from "./board-model";
-import type { Action, Button } from "./board-types";
-import { cn } from "./cn";
-import { ButtonIcon, ICON_NAMES } from "./icon-set";
+import { ACTION_KINDS, COLOR_LABELS, effectiveColor, emptyAction } from "../shared/board-model";
+import type { Action, Button } from "../shared/board-types";
+import { cn } from "../shared/cn";
+import { ButtonIcon, ICON_NAMES } from "../shared/icon-set";
 import { captureButtonKeys, formatButtonKeys, IS_MAC_LIKE } from "./key-names";
 import { KeyRecorder } from "./key-recorder";
-import { open } from "./shell-dialog";
+import { open } from "../shell/shell-dialog";
 import {
   Button as StyledButton,
   Input,
@@ -22,7 +22,7 @@ import {
   Textarea,
   ToggleGroup,
   ToggleGroupItem,
-} from "./ui-controls";
+} from "../shared/ui-controls";
 
 export interface ButtonEditorProps {
   button: Button;

@@ -1,8 +1,8 @@
 // Thin wrappers around the core's commands; they hold no state and add nothing to errors.
 
-import type { Config } from "./board-types";
+import type { Config } from "../shared/board-types";
 import { errorText, invoke } from "./bridge";
-import type { PressResult } from "./press-result";
+import type { PressResult } from "../shared/press-result";
 
 /// The answer of `remote_info`.
 export interface RemoteInfo {

@@ -3,9 +3,9 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
-import type { Config } from "./board-types";
+import type { Config } from "../shared/board-types";
 import { SettingsDialog } from "./settings-dialog";
-import { deferred, fakeBridge } from "./test-bridge";
+import { deferred, fakeBridge } from "../shell/test-bridge";
 
 afterEach(() => vi.unstubAllGlobals());
 

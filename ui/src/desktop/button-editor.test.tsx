@@ -4,9 +4,9 @@ import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { appBaseName, appPickerOptions } from "./app-picker";
-import type { Button } from "./board-types";
+import type { Button } from "../shared/board-types";
 import { ButtonEditor } from "./button-editor";
-import { fakeBridge } from "./test-bridge";
+import { fakeBridge } from "../shell/test-bridge";
 
 afterEach(() => vi.unstubAllGlobals());
 

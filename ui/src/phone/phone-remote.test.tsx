@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { Config, Page } from "./board-types";
+import type { Config, Page } from "../shared/board-types";
 import { FakeWebSocket, installFakeWebSocket, latestSocket } from "./fake-web-socket";
 import { PhoneRemote } from "./phone-remote";
 import { REMOTE_STORAGE_KEY } from "./saved-connection";

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { Config } from "./board-types";
+import type { Config } from "../shared/board-types";
 import { FakeWebSocket, installFakeWebSocket, latestSocket } from "./fake-web-socket";
-import type { PressResult } from "./press-result";
+import type { PressResult } from "../shared/press-result";
 import {
   PING_INTERVAL_MS,
   RECONNECT_DELAY_MS,

@@ -2,9 +2,9 @@
 
 import { type ReactNode, useEffect, useId, useRef, useState } from "react";
 
-import { backendApi, type RemoteInfo } from "./backend-api";
-import type { Config, Settings } from "./board-types";
-import { ButtonIcon } from "./icon-set";
+import { backendApi, type RemoteInfo } from "../shell/backend-api";
+import type { Config, Settings } from "../shared/board-types";
+import { ButtonIcon } from "../shared/icon-set";
 import { captureToggleHotkey, formatToggleHotkey, IS_MAC_LIKE } from "./key-names";
 import { KeyRecorder } from "./key-recorder";
 import {
@@ -24,7 +24,7 @@ import {
   Switch,
   ToggleGroup,
   ToggleGroupItem,
-} from "./ui-controls";
+} from "../shared/ui-controls";
 
 const ROW_CHOICES = [1, 2, 3, 4, 5, 6];
 const COL_CHOICES = [2, 3, 4, 5, 6, 7, 8];

@@ -1,7 +1,7 @@
 // The board changes of the desktop screen, as functions from a board to a new board.
 
-import { makeId } from "./board-model";
-import type { Button, Config, Page } from "./board-types";
+import { makeId } from "../shared/board-model";
+import type { Button, Config, Page } from "../shared/board-types";
 
 /// A fresh button for an empty cell: no label, no icon, no action.
 export function newButtonAt(row: number, col: number): Button {

@@ -1,7 +1,7 @@
 // Choosing an application for a "launchApp" action through the native open dialog.
 
 import { IS_MAC_LIKE } from "./key-names";
-import type { OpenOptions } from "./shell-dialog";
+import type { OpenOptions } from "../shell/shell-dialog";
 
 /// The open dialog's options for picking an application.
 export function appPickerOptions(macLike: boolean = IS_MAC_LIKE): OpenOptions {

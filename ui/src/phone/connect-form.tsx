@@ -4,8 +4,8 @@ import { LayoutGridIcon } from "lucide-react";
 import { type ClipboardEvent, type FormEvent, useState } from "react";
 
 import type { SavedConnection } from "./saved-connection";
-import { Button, Input, Label } from "./ui-controls";
-import { trimWhiteSpace } from "./white-space";
+import { Button, Input, Label } from "../shared/ui-controls";
+import { trimWhiteSpace } from "../shared/white-space";
 
 const CODE_LENGTH = 6;
 

@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { Button, Config } from "./board-types";
+import type { Button, Config } from "../shared/board-types";
 import { DesktopBoard } from "./desktop-board";
-import { deferred, fakeBridge, type Handler } from "./test-bridge";
+import { deferred, fakeBridge, type Handler } from "../shell/test-bridge";
 
 const COPY: Button = { id: "b1", row: 0, col: 0, label: "コピー", icon: "copy", color: "solid", action: { type: "hotkey", keys: ["cmd", "c"] } };
 const NOTE: Button = { id: "b2", row: 0, col: 1, label: "メモ", icon: "", color: "muted", action: { type: "typeText", text: "よろしく" } };

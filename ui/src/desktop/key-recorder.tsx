@@ -2,8 +2,8 @@
 
 import { useEffect, useRef, useState } from "react";
 
-import { cn } from "./cn";
-import { Button } from "./ui-controls";
+import { cn } from "../shared/cn";
+import { Button } from "../shared/ui-controls";
 
 export interface KeyRecorderProps {
   /// Shown while idle.

@@ -4,18 +4,18 @@
 import { LoaderCircleIcon, UnplugIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 
-import { BoardGrid } from "./board-grid";
-import type { Button, Config } from "./board-types";
-import { cn } from "./cn";
+import { BoardGrid } from "../shared/board-grid";
+import type { Button, Config } from "../shared/board-types";
+import { cn } from "../shared/cn";
 import { ConnectForm } from "./connect-form";
-import { PageTabs } from "./page-tabs";
-import { usePressFeedback } from "./press-feedback";
-import { type PressResult, phoneErrorText } from "./press-result";
+import { PageTabs } from "../shared/page-tabs";
+import { usePressFeedback } from "../shared/press-feedback";
+import { type PressResult, phoneErrorText } from "../shared/press-result";
 import { NOT_CONNECTED_TEXT, RemoteClient, type RemoteStatus } from "./remote-client";
 import { forgetConnection, loadSavedConnection, type SavedConnection, storeConnection } from "./saved-connection";
-import { applyTheme, useThemeFollower } from "./theme-follower";
-import { Toast } from "./toast";
-import { Button as StyledButton } from "./ui-controls";
+import { applyTheme, useThemeFollower } from "../shared/theme-follower";
+import { Toast } from "../shared/toast";
+import { Button as StyledButton } from "../shared/ui-controls";
 
 /// How long a press makes the phone vibrate, where it can.
 const PRESS_VIBRATION_MS = 10;

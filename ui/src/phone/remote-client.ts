@@ -1,8 +1,8 @@
 // The phone's end of the WebSocket protocol: pairs with the code, passes on every board, sends
 // presses and matches their answers, keeps the socket alive and reconnects after a loss.
 
-import type { Config } from "./board-types";
-import type { PressResult } from "./press-result";
+import type { Config } from "../shared/board-types";
+import type { PressResult } from "../shared/press-result";
 
 /// The Mac's phone server port, added to a host without ":".
 export const REMOTE_PORT = 47321;
