@@ -1,33 +1,112 @@
 #pragma once
 
-// The program's asynchronous runtime: worker threads for sockets, timers and tasks, and a pool
-// of threads for work that blocks (child processes, waits), so that it never stalls a worker.
+// The program's asynchronous runtime: one event loop per core, each run by a thread of its own,
+// for sockets, timers and tasks, and a pool of threads for work that blocks (child processes,
+// waits), so that it never stalls a loop.
 
+#include <atomic>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "common/result.hpp"
 
 namespace vantorelle {
 
-/// The runtime's executor. Its worker threads, one per core, start on first use and run for the
-/// rest of the process.
+/// Threads for jobs that block: an idle one if there is one, else a new one, so jobs never wait
+/// for each other. Idle threads end after a while.
+class BlockingPool {
+ public:
+  BlockingPool() = default;
+  BlockingPool(const BlockingPool&) = delete;
+  BlockingPool& operator=(const BlockingPool&) = delete;
+  ~BlockingPool();
+
+  /// Runs `job` on a thread of the pool. Fails when no thread could be started or the pool was
+  /// stopped.
+  Status submit(std::function<void()> job);
+  /// Refuses new jobs, lets the running ones end and joins every thread.
+  void stop();
+
+ private:
+  void work(std::list<std::thread>::iterator self);
+  void join_finished(std::unique_lock<std::mutex>& lock);
+
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::deque<std::function<void()>> jobs_;
+  std::size_t idle_ = 0;  // threads waiting for a job
+  bool stopping_ = false;
+  std::list<std::thread> threads_;
+  std::vector<std::thread> finished_;  // ended by their idle time, still to be joined
+};
+
+/// Event loops, each an io_context run by one thread, and a blocking pool. Work given to one
+/// loop stays on its thread, so what a connection does needs no strand.
+class Runtime {
+ public:
+  using LoopExecutor = boost::asio::io_context::executor_type;
+
+  /// `loops` event loops (at least one), started at once.
+  explicit Runtime(std::size_t loops);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  /// Stops, as `stop` does.
+  ~Runtime();
+
+  std::size_t loop_count() const { return loops_.size(); }
+  /// The loops' executors in turn, so connections and tasks spread over the cores.
+  LoopExecutor next_executor();
+  LoopExecutor executor(std::size_t loop) const;
+  BlockingPool& blocking_pool() { return pool_; }
+
+  /// Joins the blocking pool (its answers still reach the loops), then stops every loop and
+  /// joins its thread; handlers still queued are destroyed with their loops. Idempotent.
+  void stop();
+
+ private:
+  struct Loop;
+  std::vector<std::unique_ptr<Loop>> loops_;
+  std::atomic<std::size_t> next_{0};
+  BlockingPool pool_;
+  std::mutex stop_mutex_;
+  bool stopped_ = false;
+};
+
+/// How many event loops the process runtime runs: one per CPU this process may use.
+std::size_t usable_cpus();
+
+/// The process's runtime, started on first use with one loop per usable CPU. It stops when the
+/// process exits normally, before the static objects it started after are destroyed.
+Runtime& process_runtime();
+
+/// The executor of the process runtime's next loop.
 boost::asio::any_io_executor runtime_executor();
 
-/// Runs `job` on a thread of the blocking pool: an idle one if there is one, else a new one, so
-/// jobs never wait for each other. Idle threads end after a while. Fails only when no thread
+/// Stops the process runtime and joins its threads (tests call it before they end). Nothing
+/// may use the runtime afterwards.
+void stop_runtime();
+
+/// Runs `job` on a thread of the process runtime's blocking pool. Fails only when no thread
 /// could be started.
 Status run_blocking(std::function<void()> job);
 

@@ -23,6 +23,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
+using asio::ip::tcp;
 using beast::error_code;
 
 constexpr auto as_tuple = asio::as_tuple(asio::use_awaitable);
@@ -111,10 +112,13 @@ http::request<http::empty_body> opening_request() {
   return request;
 }
 
-asio::awaitable<void> hand_over(beast::tcp_stream stream, beast::flat_buffer buffer,
-                                shell::AppPtr app, SessionOptions options) {
-  stream.expires_never();  // the WebSocket keeps its own time
-  PhoneSocket ws(HandoverStream(std::move(stream), beast::buffers_to_string(buffer.data())));
+// Makes the upgraded connection the phone's WebSocket and runs its session to the end.
+asio::awaitable<void> hand_over(tcp::socket socket, std::string received, shell::AppPtr app,
+                                SessionOptions options, ConnectionEnd* end) {
+  PhoneSocket ws(HandoverStream(std::move(socket), std::move(received)));
+  // The stream keeps its layers in one place for its whole life, moved or not.
+  if (end)
+    end->watch(&beast::get_lowest_layer(ws));
   ws.read_message_max(MAX_PHONE_MESSAGE);
   // Every message goes out as one frame: the socket keeps Nagle's algorithm on.
   ws.auto_fragment(false);
@@ -123,20 +127,18 @@ asio::awaitable<void> hand_over(beast::tcp_stream stream, beast::flat_buffer buf
   ws.next_layer().swallow_writes(true);
   auto [ec] = co_await ws.async_accept(opening_request(), as_tuple);
   ws.next_layer().swallow_writes(false);
-  if (ec)
-    co_return;
-  co_await handle_socket(std::move(ws), std::move(app), std::move(options));
+  if (!ec)
+    co_await handle_socket(std::move(ws), std::move(app), std::move(options));
+  if (end)
+    end->watch(nullptr);
 }
 
-}  // namespace
-
-asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, shell::AppPtr app,
-                                       SessionOptions options) {
-  beast::tcp_stream stream(std::move(socket));
-  beast::flat_buffer buffer(READ_BUFFER_LIMIT);
+// Answers plain requests until one is upgraded (true: the 101 answer is written and the
+// connection is the WebSocket's from the next byte on) or the connection ends (false).
+asio::awaitable<bool> serve_requests(beast::tcp_stream& stream, beast::flat_buffer& buffer) {
   stream.expires_after(REQUEST_TIMEOUT);
   if (co_await opening(stream, buffer) != Opening::http1)
-    co_return;
+    co_return false;
 
   for (;;) {
     stream.expires_after(REQUEST_TIMEOUT);
@@ -144,21 +146,18 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, shell::AppP
     parser.body_limit(boost::none);  // bodies are read only to be dropped
     auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, as_tuple);
     if (ec)
-      co_return;
+      co_return false;
     const RequestHead& request = parser.get().base();
     if (request.version() != 10 && request.version() != 11)
-      co_return;
+      co_return false;
 
     std::optional<Answer> answer = route(request);
     if (!answer) {
       if (!co_await discard_body(stream, buffer, parser))
-        co_return;
+        co_return false;
       Answer switching = switching_protocols(request);
       auto [wec, wn] = co_await http::async_write(stream, switching, as_tuple);
-      if (wec)
-        co_return;
-      co_await hand_over(std::move(stream), std::move(buffer), std::move(app), std::move(options));
-      co_return;
+      co_return !wec;
     }
 
     // A client waiting for "100 Continue" sends no body: end the connection instead of
@@ -173,12 +172,38 @@ asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, shell::AppP
     auto [wec, wn] = co_await http::async_write(stream, *answer, as_tuple);
     if (wec || !keep_alive) {
       error_code ignored;
-      stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-      co_return;
+      stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      co_return false;
     }
     if (body_pending && !co_await discard_body(stream, buffer, parser))
-      co_return;
+      co_return false;
   }
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_connection(tcp::socket socket, shell::AppPtr app,
+                                       SessionOptions options, std::shared_ptr<ConnectionEnd> end) {
+  std::optional<tcp::socket> upgraded;
+  std::string received;
+  {
+    // The request's stream and buffer last only as long as HTTP is spoken.
+    beast::tcp_stream stream(std::move(socket));
+    if (end)
+      end->watch(&stream.socket());
+    beast::flat_buffer buffer(READ_BUFFER_LIMIT);
+    const bool switched = co_await serve_requests(stream, buffer);
+    if (end)
+      end->watch(nullptr);
+    if (!switched)
+      co_return;
+    // What arrived after the request belongs to the WebSocket.
+    received = beast::buffers_to_string(buffer.data());
+    stream.expires_never();
+    upgraded.emplace(stream.release_socket());
+  }
+  co_await hand_over(std::move(*upgraded), std::move(received), std::move(app), std::move(options),
+                     end.get());
 }
 
 }  // namespace vantorelle::server

@@ -6,7 +6,9 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <memory>
 
+#include "server/connection_set.hpp"
 #include "server/phone_session.hpp"
 #include "shell/app_handle.hpp"
 
@@ -15,8 +17,11 @@ namespace vantorelle::server {
 /// The largest message, and so the largest frame, a phone may send.
 inline constexpr std::size_t MAX_PHONE_MESSAGE = 16 * 1024 * 1024;
 
-/// Serves the connection to its end. The socket's executor should be a strand of its own.
+/// Serves the connection to its end, on the socket's executor, which must run its handlers one
+/// at a time (one loop's thread, or a strand). Any connected stream socket will do, a socket
+/// pair too. `end`, when given, learns which socket carries the connection.
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
-                                              shell::AppPtr app, SessionOptions options);
+                                              shell::AppPtr app, SessionOptions options,
+                                              std::shared_ptr<ConnectionEnd> end = nullptr);
 
 }  // namespace vantorelle::server

@@ -7,9 +7,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "common/runtime.hpp"
 #include "common/system_error.hpp"
 #include "server/http_connection.hpp"
 
@@ -90,14 +90,23 @@ asio::awaitable<std::tuple<error_code, tcp::socket>> accept_close_on_exec(
 }
 
 asio::awaitable<void> accept_connections(tcp::acceptor listener, shell::AppPtr app,
-                                         SessionOptions options) {
+                                         SessionOptions options,
+                                         std::shared_ptr<ConnectionSet> connections) {
   auto executor = listener.get_executor();
   for (;;) {
-    // Each connection on a strand of its own: its session and reader never run at once.
-    auto [ec, socket] = co_await accept_close_on_exec(listener, asio::make_strand(executor));
+    // Each connection on the next loop in turn: its handlers all run on that loop's one thread,
+    // so they need no strand, and the connections spread over the cores.
+    auto [ec, socket] = co_await accept_close_on_exec(listener, runtime_executor());
     if (!ec) {
-      asio::co_spawn(socket.get_executor(), serve_connection(std::move(socket), app, options),
-                     asio::detached);
+      auto loop = socket.get_executor();
+      std::shared_ptr<ConnectionEnd> end;
+      if (connections && !(end = connections->add(loop)))
+        continue;  // the set is closing: the socket goes with this pass
+      asio::co_spawn(loop, serve_connection(std::move(socket), app, options, end),
+                     [connections, end](std::exception_ptr) {
+                       if (connections)
+                         connections->remove(end);
+                     });
       continue;
     }
     if (ec == asio::error::operation_aborted || !listener.is_open())

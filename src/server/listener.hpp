@@ -1,13 +1,16 @@
 #pragma once
 
-// The listening socket and its accept loop: one task per accepted connection.
+// The listening socket and its accept loop: one task per accepted connection, each on the next
+// loop of the runtime, where all of that connection's work then stays.
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <memory>
 #include <tuple>
 
 #include "common/result.hpp"
+#include "server/connection_set.hpp"
 #include "server/phone_session.hpp"
 #include "shell/app_handle.hpp"
 
@@ -24,8 +27,10 @@ accept_close_on_exec(boost::asio::ip::tcp::acceptor& listener,
                      boost::asio::any_io_executor socket_executor);
 
 /// Accepts connections until the listener is closed or the task cancelled. A failure that
-/// concerns one connection is skipped; any other pauses accepting for a second.
-boost::asio::awaitable<void> accept_connections(boost::asio::ip::tcp::acceptor listener,
-                                                shell::AppPtr app, SessionOptions options);
+/// concerns one connection is skipped; any other pauses accepting for a second. Each connection
+/// is kept in `connections` while it lasts, when given.
+boost::asio::awaitable<void> accept_connections(
+    boost::asio::ip::tcp::acceptor listener, shell::AppPtr app, SessionOptions options,
+    std::shared_ptr<ConnectionSet> connections = nullptr);
 
 }  // namespace vantorelle::server

@@ -1,21 +1,17 @@
 #include "server/phone_session.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/channel.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "app_state.hpp"
@@ -36,80 +32,8 @@ using beast::error_code;
 
 constexpr auto as_tuple = asio::as_tuple(use_awaitable);
 
-/// What the reader took from the phone.
-struct PhoneEvent {
-  enum class Kind { text, other, ended };
-  Kind kind = Kind::ended;
-  std::string text;
-};
-
-using Inbox = asio::experimental::channel<void(error_code, PhoneEvent)>;
-
-// Shared by the session and its reader, which both run on the connection's strand.
-struct Connection {
-  Connection(PhoneSocket s) : ws(std::move(s)), inbox(ws.get_executor(), 1) {}
-  PhoneSocket ws;
-  Inbox inbox;  // holds one event: the reader waits, so unread frames stay in the connection
-};
-
-void drop(PhoneSocket& ws) {
-  error_code ec;
-  beast::get_lowest_layer(ws).socket().close(ec);
-}
-
-asio::awaitable<bool> send(PhoneSocket& ws, std::string text) {
-  auto [ec, n] = co_await ws.async_write(asio::buffer(text), as_tuple);
-  co_return !ec;
-}
-
-// A Close frame without code or reason, then the end of the connection; failures are ignored.
-asio::awaitable<void> close(PhoneSocket& ws) {
-  if (ws.is_open())
-    co_await ws.async_close(websocket::close_reason{}, as_tuple);
-  drop(ws);
-}
-
-// The one read of the session that is never cancelled: cancelling a read closes the socket.
-asio::awaitable<void> read_phone(std::shared_ptr<Connection> c) {
-  for (;;) {
-    beast::flat_buffer buffer;
-    auto [ec, n] = co_await c->ws.async_read(buffer, as_tuple);
-    PhoneEvent event;
-    if (ec) {
-      event.kind = PhoneEvent::Kind::ended;
-    } else if (c->ws.got_text()) {
-      event.kind = PhoneEvent::Kind::text;
-      event.text = beast::buffers_to_string(buffer.data());
-    } else {
-      event.kind = PhoneEvent::Kind::other;
-    }
-    const bool ended = event.kind == PhoneEvent::Kind::ended;
-    auto [closed] = co_await c->inbox.async_send(error_code{}, std::move(event), as_tuple);
-    if (closed || ended)
-      co_return;
-  }
-}
-
-// The first message as text, or none when it is late, not text, or the connection failed.
-asio::awaitable<std::optional<std::string>> first_text(PhoneSocket& ws,
-                                                       std::chrono::steady_clock::duration limit) {
-  using namespace asio::experimental::awaitable_operators;
-  // A control frame (ping, pong, close) is not a hello either: end before the layer answers it.
-  ws.control_callback([&ws](websocket::frame_type, beast::string_view) { drop(ws); });
-  // Nothing goes out before the hello: a malformed frame gets no Close frame from the layer.
-  ws.next_layer().swallow_writes(true);
-  beast::flat_buffer buffer;
-  asio::steady_timer timer(ws.get_executor(), limit);
-  auto first = co_await (ws.async_read(buffer, as_tuple) || timer.async_wait(as_tuple));
-  ws.next_layer().swallow_writes(false);
-  ws.control_callback();
-  if (first.index() != 0)
-    co_return std::nullopt;
-  auto [ec, n] = std::get<0>(first);
-  if (ec || !ws.got_text())
-    co_return std::nullopt;
-  co_return beast::buffers_to_string(buffer.data());
-}
+// A read buffer that one large message grew past this is given back after that message.
+constexpr std::size_t KEPT_READ_BUFFER = 64 * 1024;
 
 bool remote_enabled(AppState& state) {
   std::lock_guard lock(state.current_config_mutex);
@@ -118,141 +42,285 @@ bool remote_enabled(AppState& state) {
 
 enum class Step { go_on, skip_check, leave };
 
-asio::awaitable<Step> on_update(PhoneSocket& ws, BroadcastItem item) {
-  if (auto* text = std::get_if<std::string>(&item))
-    co_return co_await send(ws, std::move(*text)) ? Step::go_on : Step::leave;
-  if (std::holds_alternative<Lagged>(item))
-    co_return Step::skip_check;
-  co_return Step::leave;  // closed: no sender is left
-}
+// One phone on its upgraded connection. Everything here runs on the socket's executor, one
+// handler at a time. The phone's next message and the next save are waited for by callbacks,
+// started at most once each and never cancelled on the way: each notes what it brought and wakes
+// the session's one coroutine, which handles one item at a time.
+class Session {
+ public:
+  Session(PhoneSocket socket, shell::AppPtr app, SessionOptions options,
+          std::shared_ptr<AppState> state)
+      : ws_(std::move(socket)),
+        app_(std::move(app)),
+        options_(std::move(options)),
+        state_(std::move(state)),
+        wake_(ws_.get_executor(), 1),
+        hello_timer_(ws_.get_executor()) {}
 
-asio::awaitable<Step> on_phone(PhoneSocket& ws, const shell::AppPtr& app,
-                               const SessionOptions& options, PhoneEvent event) {
-  if (event.kind == PhoneEvent::Kind::ended)
-    co_return Step::leave;
-  if (event.kind == PhoneEvent::Kind::other)
-    co_return Step::skip_check;
-
-  auto message = parse_client_message(event.text);
-  if (!message)
-    co_return Step::go_on;
-  if (auto* run = std::get_if<Run>(&*message)) {
-    PressButton press = options.press;
-    // Named before the await: g++ 12 corrupts a closure that is a temporary of a co_await.
-    auto job = [press, app, id = run->button_id]() -> Status { return press(app, id); };
-    auto outcome = co_await spawn_blocking(std::move(job));
-    Status answer = outcome ? *outcome : Status(make_error(outcome.error()));
-    if (!co_await send(ws, result_message(run->button_id, answer)))
-      co_return Step::leave;
-  } else if (std::holds_alternative<Ping>(*message)) {
-    if (!co_await send(ws, pong_message()))
-      co_return Step::leave;
-  }
-  // A second hello is ignored.
-  co_return Step::go_on;
-}
-
-// Forwards saves and serves the phone until one of the exits; then the caller closes.
-asio::awaitable<void> serve_phone(Connection& c, const shell::AppPtr& app, AppState& state,
-                                  const SessionOptions& options, BroadcastReceiver updates) {
-  // Items taken from a source but not handled yet; each keeps its place for a later pass.
-  std::optional<BroadcastItem> update;
-  std::optional<PhoneEvent> heard;
-  std::mt19937 random(std::random_device{}());
-  std::bernoulli_distribution coin(0.5);
-
-  auto keep_heard = [&](error_code ec, PhoneEvent event) {
-    heard = ec ? PhoneEvent{} : std::move(event);
-  };
-
-  for (;;) {
-    if (!update) {
-      BroadcastItem item = updates.try_recv();
-      if (!std::holds_alternative<Empty>(item))
-        update = std::move(item);
-    }
-    if (!heard)
-      c.inbox.try_receive(keep_heard);
-
-    if (!update && !heard) {
-      // Both waits may complete before the other is cancelled: keep whatever each brought.
-      auto executor = co_await asio::this_coro::executor;
-      auto [order, failure, item, ec, event] =
-          co_await asio::experimental::make_parallel_group(
-              asio::co_spawn(executor, updates.recv(), asio::deferred),
-              c.inbox.async_receive(asio::deferred))
-              .async_wait(asio::experimental::wait_for_one(), use_awaitable);
-      if (!failure)
-        update = std::move(item);
-      const bool cancelled = ec == asio::experimental::error::channel_cancelled ||
-                             ec == asio::error::operation_aborted;
-      if (!cancelled)
-        keep_heard(ec, std::move(event));
-      continue;
-    }
-
-    Step step;
-    if (update && (!heard || coin(random))) {
-      BroadcastItem item = std::move(*update);
-      update.reset();
-      step = co_await on_update(c.ws, std::move(item));
-    } else {
-      PhoneEvent event = std::move(*heard);
-      heard.reset();
-      step = co_await on_phone(c.ws, app, options, std::move(event));
-    }
-    if (step == Step::leave)
-      co_return;
-    if (step == Step::skip_check)
-      continue;
-    if (!remote_enabled(state)) {
-      co_await send(c.ws, error_message(REMOTE_SWITCHED_OFF));
-      co_return;
-    }
-  }
-}
-
-}  // namespace
-
-asio::awaitable<void> handle_socket(PhoneSocket socket, shell::AppPtr app, SessionOptions options) {
-  auto c = std::make_shared<Connection>(std::move(socket));
-  std::shared_ptr<AppState> state = app ? app->state<AppState>() : nullptr;
-  if (!state) {
-    drop(c->ws);
-    co_return;
+  // To the session's end; returns only when no callback of it is left pending.
+  asio::awaitable<void> run() {
+    co_await pair_and_serve();
+    co_await finish();
   }
 
-  std::optional<std::string> first = co_await first_text(c->ws, options.hello_timeout);
-  std::optional<ClientMessage> message;
-  if (first)
-    message = parse_client_message(*first);
-  const Hello* hello = message ? std::get_if<Hello>(&*message) : nullptr;
+ private:
+  enum class Heard { nothing, text, other, ended };
+
+  asio::awaitable<void> pair_and_serve();
+  asio::awaitable<std::optional<ClientMessage>> first_message();
+  asio::awaitable<void> serve();
+  asio::awaitable<Step> forward(SharedBroadcastItem item);
+  asio::awaitable<Step> answer_phone();
+  asio::awaitable<Step> press(const Run& run);
+
+  void start_read();
+  void start_save_wait();
+  void wake() { wake_.try_send(error_code{}); }
+  // Until a callback has run.
+  asio::awaitable<void> sleep() { (void)co_await wake_.async_receive(as_tuple); }
+  // Lets callbacks whose results are already there (a read of bytes already received) run.
+  asio::awaitable<void> let_ready_callbacks_run() {
+    co_await asio::post(ws_.get_executor(), use_awaitable);
+  }
+  asio::awaitable<void> finish();
+
+  std::string_view received_text() const {
+    return {static_cast<const char*>(in_.cdata().data()), in_.size()};
+  }
+  void release_received() {
+    in_.consume(in_.size());
+    if (in_.capacity() > KEPT_READ_BUFFER)
+      in_.shrink_to_fit();
+  }
+
+  asio::awaitable<bool> send(std::string_view text) {
+    auto [ec, n] = co_await ws_.async_write(asio::buffer(text.data(), text.size()), as_tuple);
+    co_return !ec;
+  }
+  // A Close frame without code or reason, then the end of the connection; failures are ignored.
+  asio::awaitable<void> close() {
+    if (ws_.is_open())
+      co_await ws_.async_close(websocket::close_reason{}, as_tuple);
+    drop();
+  }
+  void drop() {
+    error_code ignored;
+    beast::get_lowest_layer(ws_).close(ignored);
+  }
+
+  PhoneSocket ws_;
+  shell::AppPtr app_;
+  SessionOptions options_;
+  std::shared_ptr<AppState> state_;
+  asio::experimental::channel<void(error_code)> wake_;  // holds one wake-up, so none is lost
+  asio::steady_timer hello_timer_;
+  int pending_ = 0;  // callbacks started and not run yet
+  const std::string pong_ = pong_message();
+
+  // The phone's side: at most one message, read but not handled yet, in `in_`.
+  beast::flat_buffer in_;
+  Heard heard_ = Heard::nothing;
+  bool reading_ = false;
+  bool hello_late_ = false;
+
+  // The saves' side: at most one item taken from the subscription but not handled yet.
+  std::optional<BroadcastReceiver> saves_;
+  std::optional<SharedBroadcastItem> save_;
+  bool waiting_for_save_ = false;
+};
+
+void Session::start_read() {
+  reading_ = true;
+  ++pending_;
+  ws_.async_read(in_, [this](error_code ec, std::size_t) {
+    --pending_;
+    reading_ = false;
+    heard_ = ec ? Heard::ended : ws_.got_text() ? Heard::text : Heard::other;
+    wake();
+  });
+}
+
+void Session::start_save_wait() {
+  waiting_for_save_ = true;
+  ++pending_;
+  saves_->async_wait(ws_.get_executor(), [this](error_code) {
+    --pending_;
+    waiting_for_save_ = false;
+    wake();
+  });
+}
+
+asio::awaitable<void> Session::finish() {
+  hello_timer_.cancel();
+  if (saves_)
+    saves_->cancel_wait();
+  if (reading_)
+    drop();  // a read ends only with the connection now
+  while (pending_ > 0)
+    co_await sleep();
+  saves_.reset();
+}
+
+// The first message, or none when it is late, not text, or the connection failed.
+asio::awaitable<std::optional<ClientMessage>> Session::first_message() {
+  // A control frame (ping, pong, close) is not a hello either: end before the layer answers it.
+  ws_.control_callback([this](websocket::frame_type, beast::string_view) { drop(); });
+  // Nothing goes out before the hello: a malformed frame gets no Close frame from the layer.
+  ws_.next_layer().swallow_writes(true);
+  ++pending_;
+  hello_timer_.expires_after(options_.hello_timeout);
+  hello_timer_.async_wait([this](error_code ec) {
+    --pending_;
+    if (!ec)
+      hello_late_ = true;
+    wake();
+  });
+  start_read();
+  while (heard_ == Heard::nothing && !hello_late_)
+    co_await sleep();
+  hello_timer_.cancel();
+  ws_.next_layer().swallow_writes(false);
+  ws_.control_callback();
+  if (heard_ != Heard::text)
+    co_return std::nullopt;
+  std::optional<ClientMessage> message = parse_client_message(received_text());
+  heard_ = Heard::nothing;
+  release_received();
+  co_return message;
+}
+
+asio::awaitable<void> Session::pair_and_serve() {
+  std::optional<ClientMessage> first = co_await first_message();
+  const Hello* hello = first ? std::get_if<Hello>(&*first) : nullptr;
   if (!hello) {
-    drop(c->ws);
+    drop();
     co_return;
   }
 
-  Status paired = check_pairing(*state, hello->code);
+  Status paired = check_pairing(*state_, hello->code);
   if (!paired) {
-    co_await send(c->ws, error_message(paired.error()));
-    co_await close(c->ws);
+    const std::string refusal = error_message(paired.error());
+    co_await send(refusal);
+    co_await close();
     co_return;
   }
 
   {
     // Copied under the lock, written out after it is released.
-    Config config = state->config_snapshot();
-    if (!co_await send(c->ws, config_message(config))) {
-      drop(c->ws);
+    Config config = state_->config_snapshot();
+    auto frame = options_.frames ? options_.frames->frame(config)
+                                 : std::make_shared<const std::string>(config_message(config));
+    if (!co_await send(*frame)) {
+      drop();
       co_return;
     }
   }
 
-  BroadcastReceiver updates = state->config_updates.subscribe();
-  asio::co_spawn(c->ws.get_executor(), read_phone(c), asio::detached);
-  co_await serve_phone(*c, app, *state, options, std::move(updates));
-  c->inbox.close();
-  co_await close(c->ws);
+  saves_.emplace(state_->config_updates.subscribe());
+  co_await serve();
+  co_await close();
+}
+
+// Forwards saves and serves the phone until one of the exits; then the caller closes.
+asio::awaitable<void> Session::serve() {
+  std::mt19937 random(std::random_device{}());
+  std::bernoulli_distribution coin(0.5);
+
+  for (;;) {
+    if (!save_ && saves_->has_news()) {
+      SharedBroadcastItem item = saves_->try_recv_shared();
+      if (!std::holds_alternative<Empty>(item))
+        save_ = std::move(item);
+    }
+    if (heard_ == Heard::nothing && !reading_) {
+      start_read();
+      // With a save to send, a message the phone sent meanwhile is ready as well: the choice
+      // below must see it.
+      if (save_)
+        co_await let_ready_callbacks_run();
+    }
+    if (!save_ && heard_ == Heard::nothing) {
+      if (!waiting_for_save_)
+        start_save_wait();
+      co_await sleep();
+      continue;
+    }
+
+    Step step;
+    // Both ready: either, with equal chances, afresh in every pass.
+    if (save_ && (heard_ == Heard::nothing || coin(random))) {
+      SharedBroadcastItem item = std::move(*save_);
+      save_.reset();
+      step = co_await forward(std::move(item));
+    } else {
+      step = co_await answer_phone();
+    }
+    if (step == Step::leave)
+      co_return;
+    if (step == Step::skip_check)
+      continue;
+    if (!remote_enabled(*state_)) {
+      const std::string switched_off = error_message(REMOTE_SWITCHED_OFF);
+      co_await send(switched_off);
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<Step> Session::forward(SharedBroadcastItem item) {
+  if (auto* text = std::get_if<std::shared_ptr<const std::string>>(&item)) {
+    std::shared_ptr<const std::string> kept = *text;  // shared with the other phones
+    co_return co_await send(*kept) ? Step::go_on : Step::leave;
+  }
+  if (std::holds_alternative<Lagged>(item))
+    co_return Step::skip_check;
+  co_return Step::leave;  // closed: no sender is left
+}
+
+asio::awaitable<Step> Session::answer_phone() {
+  const Heard heard = heard_;
+  heard_ = Heard::nothing;
+  if (heard == Heard::ended)
+    co_return Step::leave;
+  if (heard == Heard::other) {
+    release_received();
+    co_return Step::skip_check;
+  }
+
+  std::optional<ClientMessage> message = parse_client_message(received_text());
+  release_received();
+  if (!message)
+    co_return Step::go_on;
+  if (auto* run = std::get_if<Run>(&*message))
+    co_return co_await press(*run);
+  if (std::holds_alternative<Ping>(*message))
+    co_return co_await send(pong_) ? Step::go_on : Step::leave;
+  // A second hello is ignored.
+  co_return Step::go_on;
+}
+
+// Runs the press on the blocking pool and waits for it: meanwhile nothing is read or forwarded.
+asio::awaitable<Step> Session::press(const Run& run) {
+  PressButton button = options_.press;
+  // Named before the await: g++ 12 corrupts a closure that is a temporary of a co_await.
+  auto job = [button, app = app_, id = run.button_id]() -> Status { return button(app, id); };
+  auto outcome = co_await spawn_blocking(std::move(job));
+  Status answer = outcome ? *outcome : Status(make_error(outcome.error()));
+  const std::string result = result_message(run.button_id, answer);
+  co_return co_await send(result) ? Step::go_on : Step::leave;
+}
+
+}  // namespace
+
+asio::awaitable<void> handle_socket(PhoneSocket socket, shell::AppPtr app, SessionOptions options) {
+  std::shared_ptr<AppState> state = app ? app->state<AppState>() : nullptr;
+  if (!state) {
+    error_code ignored;
+    beast::get_lowest_layer(socket).close(ignored);
+    co_return;
+  }
+  Session session(std::move(socket), std::move(app), std::move(options), std::move(state));
+  co_await session.run();
 }
 
 }  // namespace vantorelle::server

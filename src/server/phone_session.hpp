@@ -6,10 +6,12 @@
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "common/result.hpp"
 #include "server/phone_socket.hpp"
+#include "server/server_message.hpp"
 #include "shell/app_handle.hpp"
 
 namespace vantorelle::server {
@@ -26,9 +28,13 @@ using PressButton = std::function<Status(const shell::AppPtr& app, std::string_v
 struct SessionOptions {
   PressButton press;
   std::chrono::steady_clock::duration hello_timeout = HELLO_TIMEOUT;
+  /// Shared by the sessions of one server (copies of the options share it).
+  std::shared_ptr<ConfigFrameCache> frames = std::make_shared<ConfigFrameCache>();
 };
 
-/// The session of one phone. Returns when the connection ended; reports nothing outward.
+/// The session of one phone, on the socket's executor, whose handlers must run one at a time.
+/// Returns when the connection ended and nothing of the session is left pending; reports
+/// nothing outward.
 boost::asio::awaitable<void> handle_socket(PhoneSocket socket, shell::AppPtr app,
                                            SessionOptions options);
 

@@ -6,9 +6,9 @@
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 #include <cstddef>
@@ -17,14 +17,14 @@
 
 namespace vantorelle::server {
 
-/// A TCP stream that first serves bytes already received and can swallow writes for a while.
+/// A TCP socket that first serves bytes already received and can swallow writes for a while.
 class HandoverStream {
  public:
-  using executor_type = boost::beast::tcp_stream::executor_type;
-  using next_layer_type = boost::beast::tcp_stream;
+  using executor_type = boost::asio::ip::tcp::socket::executor_type;
+  using next_layer_type = boost::asio::ip::tcp::socket;
 
-  HandoverStream(boost::beast::tcp_stream stream, std::string received)
-      : next_(std::move(stream)), received_(std::move(received)) {}
+  HandoverStream(boost::asio::ip::tcp::socket socket, std::string received)
+      : next_(std::move(socket)), received_(std::move(received)) {}
 
   executor_type get_executor() noexcept { return next_.get_executor(); }
   next_layer_type& next_layer() noexcept { return next_; }
@@ -72,7 +72,7 @@ class HandoverStream {
   }
 
  private:
-  boost::beast::tcp_stream next_;
+  boost::asio::ip::tcp::socket next_;
   std::string received_;
   std::size_t offset_ = 0;
   bool swallow_ = false;

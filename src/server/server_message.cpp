@@ -14,6 +14,19 @@ std::string config_message(const Config& config) {
   return json_message({{"config", config_to_value(config)}, {"type", "config"}});
 }
 
+std::shared_ptr<const std::string> ConfigFrameCache::frame(const Config& board) {
+  {
+    std::lock_guard lock(mutex_);
+    if (frame_ && board_ == board)
+      return frame_;
+  }
+  auto written = std::make_shared<const std::string>(config_message(board));
+  std::lock_guard lock(mutex_);
+  board_ = board;
+  frame_ = written;
+  return written;
+}
+
 std::string result_message(std::string_view button_id, const Status& outcome) {
   nlohmann::json error = nullptr;
   // Texts from system tools may carry bytes that are not UTF-8; a text frame must be.

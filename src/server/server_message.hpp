@@ -3,6 +3,8 @@
 // The frames this side sends to a phone: compact JSON, the keys of every object in ascending
 // order, so `type` always comes last.
 
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -17,6 +19,19 @@ std::string json_message(const nlohmann::json& value);
 
 /// {"config":<the board>,"type":"config"}
 std::string config_message(const Config& config);
+
+/// The config frame of the board phones last paired with, so that phones pairing with the same
+/// board share one text instead of each writing its own. Safe to use from any thread.
+class ConfigFrameCache {
+ public:
+  /// `config_message(board)`, written only when the board differs from the last one asked for.
+  std::shared_ptr<const std::string> frame(const Config& board);
+
+ private:
+  std::mutex mutex_;
+  Config board_;
+  std::shared_ptr<const std::string> frame_;
+};
 /// {"buttonId":..,"error":null,"ok":true,"type":"result"} or the failure with its error text.
 std::string result_message(std::string_view button_id, const Status& outcome);
 /// {"message":..,"type":"error"}

@@ -105,15 +105,20 @@ class TestServer {
     options.press = [presses = presses_](const shell::AppPtr&, std::string_view id) {
       return presses->press(id);
     };
-    asio::co_spawn(executor_,
-                   server::accept_connections(std::move(*listener), app_, std::move(options)),
-                   asio::bind_cancellation_slot(
-                       stop_.slot(), [done = done_](std::exception_ptr) { done->set_value(); }));
+    asio::co_spawn(
+        executor_,
+        server::accept_connections(std::move(*listener), app_, std::move(options), connections_),
+        asio::bind_cancellation_slot(stop_.slot(),
+                                     [done = done_](std::exception_ptr) { done->set_value(); }));
   }
 
+  /// Stops accepting, then ends every connection and waits until all have ended, so that
+  /// nothing of this server runs on after it.
   ~TestServer() {
     asio::post(executor_, [this] { stop_.emit(asio::cancellation_type::terminal); });
     done_->get_future().wait();
+    connections_->close_all();
+    connections_->wait_until_empty(SAFETY_LIMIT);
   }
 
   std::uint16_t port() const { return port_; }
@@ -149,6 +154,7 @@ class TestServer {
   std::shared_ptr<FakePresses> presses_ = std::make_shared<FakePresses>();
   std::shared_ptr<std::promise<void>> done_ = std::make_shared<std::promise<void>>();
   asio::cancellation_signal stop_;
+  std::shared_ptr<server::ConnectionSet> connections_ = std::make_shared<server::ConnectionSet>();
   asio::any_io_executor executor_;
   std::uint16_t port_ = 0;
 };
