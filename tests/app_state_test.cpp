@@ -4,6 +4,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -106,6 +107,52 @@ TEST(Broadcast, CancelledWaitLosesNoMessage) {
   EXPECT_EQ(timer_won, 1);
   EXPECT_TRUE(tx.send("after"));
   EXPECT_EQ(rx.try_recv(), BroadcastItem(std::string("after")));
+}
+
+TEST(Broadcast, AWaitEndsOnTheWaitersOwnThread) {
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  std::thread loop([&io] { io.run(); });
+  struct Ended {
+    boost::system::error_code ec;
+    std::thread::id thread;
+  };
+  auto wait = [&io](BroadcastReceiver& rx) {
+    auto ended = std::make_shared<std::promise<Ended>>();
+    rx.async_wait(io.get_executor(), [ended](boost::system::error_code ec) {
+      ended->set_value({ec, std::this_thread::get_id()});
+    });
+    return ended->get_future();
+  };
+
+  auto [tx, rx] = make_broadcast(4);
+  auto on_send = wait(rx);
+  EXPECT_TRUE(tx.send("a"));  // from this thread
+  Ended sent = on_send.get();
+  EXPECT_FALSE(sent.ec);
+  EXPECT_EQ(sent.thread, loop.get_id());
+  // Waiting takes nothing: the message is still there, and a wait ends at once while it is.
+  EXPECT_FALSE(wait(rx).get().ec);
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(std::string("a")));
+
+  auto cancelled = wait(rx);
+  rx.cancel_wait();
+  EXPECT_EQ(cancelled.get().ec, boost::asio::error::operation_aborted);
+
+  std::future<Ended> dropped;
+  {
+    BroadcastReceiver gone = tx.subscribe();
+    dropped = wait(gone);
+  }
+  EXPECT_EQ(dropped.get().ec, boost::asio::error::operation_aborted);
+
+  auto closed = wait(rx);
+  { BroadcastSender last = std::move(tx); }
+  EXPECT_FALSE(closed.get().ec);
+  EXPECT_EQ(rx.try_recv(), BroadcastItem(Closed{}));
+
+  work.reset();
+  loop.join();
 }
 
 TEST(AppState, SnapshotAndReplace) {

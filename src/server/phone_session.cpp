@@ -223,7 +223,8 @@ asio::awaitable<void> Session::pair_and_serve() {
 
 // Forwards saves and serves the phone until one of the exits; then the caller closes.
 asio::awaitable<void> Session::serve() {
-  std::mt19937 random(std::random_device{}());
+  // One generator per thread: seeding costs more than a whole pass.
+  thread_local std::mt19937 random(std::random_device{}());
   std::bernoulli_distribution coin(0.5);
 
   for (;;) {

@@ -1,11 +1,15 @@
 // What a client sees on the server's port before any session: routing, the upgrade checks and
-// the handshake answer, over loopback.
+// the handshake answer, over loopback; and one whole connection served over a socket pair.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/use_future.hpp>
+#include <thread>
 
+#include "server/http_connection.hpp"
 #include "server/upgrade_check.hpp"
 #include "test_server.hpp"
 
@@ -207,6 +211,44 @@ TEST(Listener, ListeningAndAcceptedSocketsAreCloseOnExec) {
   client.connect(listener->local_endpoint());
   ASSERT_EQ(accepted.wait_for(SAFETY_LIMIT), std::future_status::ready);
   EXPECT_EQ(accepted.get(), std::optional<bool>(true));
+}
+
+TEST(HttpEndpoint, ServesOneWholeConnectionOverASocketPair) {
+  auto app = std::make_shared<fakes::FakeApp>();
+  auto [sender, first] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
+  app->managed().manage(
+      std::make_shared<AppState>("/nonexistent/config.json", sender, test_board()));
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+
+  // The server's end on a loop of the test's own, which runs until the connection is over.
+  asio::io_context loop;
+  tcp::socket server_end(loop);
+  server_end.assign(tcp::v4(), ends[0]);
+  bool served = false;
+  asio::co_spawn(loop,
+                 server::serve_connection(std::move(server_end), app, server::SessionOptions{}),
+                 [&](std::exception_ptr) { served = true; });
+
+  std::thread phone([fd = ends[1]] {
+    asio::io_context context;
+    beast::websocket::stream<asio::local::stream_protocol::socket> ws(context);
+    ws.next_layer().assign(asio::local::stream_protocol(), fd);
+    ws.handshake("localhost", "/ws");
+    ws.text(true);
+    beast::flat_buffer buffer;
+    ws.write(asio::buffer(std::string(R"({"type":"hello","code":"123456"})")));
+    ws.read(buffer);
+    EXPECT_EQ(beast::buffers_to_string(buffer.data()), server::config_message(test_board()));
+    buffer.clear();
+    ws.write(asio::buffer(std::string(R"({"type":"ping"})")));
+    ws.read(buffer);
+    EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"type":"pong"})");
+    ws.close(beast::websocket::close_code::normal);
+  });
+  loop.run();
+  phone.join();
+  EXPECT_TRUE(served);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "common/runtime.hpp"
 #include "server/http_connection.hpp"
 #include "server/phone_session.hpp"
 #include "test_server.hpp"
@@ -238,6 +239,108 @@ TEST(PhoneSession, OversizedFrameEndsOnlyThatSession) {
 
   other->send(PING);
   expect_text(*other, PONG);
+}
+
+const std::string RESULT_OK_HELD = R"({"buttonId":"held","error":null,"ok":true,"type":"result"})";
+
+TEST(PhoneSession, MessagesBehindAPressAreAnsweredAfterItInOrder) {
+  TestServer server;
+  auto phone = server.pair();
+  server.presses().hold("held");
+  phone->send(R"({"type":"run","buttonId":"held"})");
+  phone->send(PING);
+  phone->send(R"({"type":"run","buttonId":"b1"})");
+  phone->send(PING);
+  ASSERT_TRUE(server.presses().wait_pressed("held"));
+  server.presses().release("held");
+  expect_text(*phone, RESULT_OK_HELD);
+  expect_text(*phone, PONG);
+  expect_text(*phone, R"({"buttonId":"b1","error":null,"ok":true,"type":"result"})");
+  expect_text(*phone, PONG);
+}
+
+TEST(PhoneSession, ASaveDuringAPressIsForwardedAfterTheResult) {
+  TestServer server;
+  auto phone = server.pair();
+  server.presses().hold("held");
+  phone->send(R"({"type":"run","buttonId":"held"})");
+  ASSERT_TRUE(server.presses().wait_pressed("held"));
+  Config board = test_board();
+  board.version = 9;
+  server.publish(board);
+  server.presses().release("held");
+  expect_text(*phone, RESULT_OK_HELD);
+  expect_text(*phone, server::config_message(board));
+  phone->send(PING);
+  expect_text(*phone, PONG);
+}
+
+TEST(PhoneSession, ASaveAndAMessageReadyTogetherAreTakenInEitherOrder) {
+  TestServer server;
+  auto phone = server.pair();
+  int pong_first = 0;
+  int save_first = 0;
+  // Each order has a chance of one half; 64 trials all alike would take 2^-63.
+  for (std::uint32_t trial = 1; trial <= 64; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::string id = "held" + std::to_string(trial);
+    server.presses().hold(id);
+    phone->send(R"({"type":"run","buttonId":")" + id + R"("})");
+    ASSERT_TRUE(server.presses().wait_pressed(id));
+    // Both wait while the press runs: the ping in the connection, the save in the broadcast.
+    phone->send(PING);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Config board = test_board();
+    board.version = trial;
+    server.publish(board);
+    server.presses().release(id);
+    expect_text(*phone, R"({"buttonId":")" + id + R"(","error":null,"ok":true,"type":"result"})");
+    const std::string save = server::config_message(board);
+    Frame first = phone->read();
+    Frame second = phone->read();
+    if (first.text == PONG && second.text == save) {
+      ++pong_first;
+    } else if (first.text == save && second.text == PONG) {
+      ++save_first;
+    } else {
+      ADD_FAILURE() << kind_name(first.kind) << " " << first.text << " then "
+                    << kind_name(second.kind) << " " << second.text;
+      return;
+    }
+  }
+  EXPECT_GT(pong_first, 0);
+  EXPECT_GT(save_first, 0);
+}
+
+TEST(PhoneSession, APhoneThatStopsReadingHoldsOnlyItsOwnSession) {
+  TestServer server;
+  auto stuck = server.pair();  // reads nothing from now on
+  // One phone more than there are loops, so that some share the stuck session's loop.
+  std::vector<std::unique_ptr<PhoneClient>> others;
+  for (std::size_t i = 0; i <= process_runtime().loop_count(); ++i)
+    others.push_back(server.pair());
+
+  // Far more than the socket buffers of the stuck phone's connection hold.
+  Config big = test_board();
+  big.pages[0].buttons[0].label = std::string(1 << 20, 'x');
+  std::vector<std::string> saves;
+  for (std::uint32_t version = 1; version <= 8; ++version) {
+    big.version = version;
+    server.publish(big);
+    saves.push_back(server::config_message(big));
+  }
+  for (auto& phone : others) {
+    for (const auto& save : saves) {
+      Frame f = phone->read();
+      ASSERT_EQ(kind_name(f.kind), std::string("text"));
+      ASSERT_TRUE(f.text == save) << f.text.substr(0, 80);
+    }
+    phone->send(PING);
+    expect_text(*phone, PONG);
+  }
+  auto late = server.pair();
+  late->send(PING);
+  expect_text(*late, PONG);
 }
 
 }  // namespace
