@@ -1,17 +1,28 @@
 // The remote server's costs over loopback, each beside the same loop on a bare TCP echo as its
 // floor: ping→pong round trip, run→result with a tool that does nothing, one save fanned out to
-// 1,000 paired phones, and connection set-up.
+// 1,000 paired phones, connection set-up, and the resident memory that 1,000 idle phones add
+// (and leave behind once they are gone) in a server process of its own.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +31,8 @@
 #include "server/server_message.hpp"
 #include "server/test_server.hpp"
 #include "true_tools.hpp"
+
+extern char** environ;
 
 namespace vantorelle {
 namespace {
@@ -35,11 +48,11 @@ struct BenchServer {
     auto [sender, first] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
     state = std::make_shared<AppState>("/nonexistent/config.json", sender, test_board());
     app->managed().manage(state);
-    auto listener = server::open_listener(runtime_executor(), loopback(0));
+    auto listener = server::open_listener(process_runtime().listen_executor(), loopback(0));
     port = listener->local_endpoint().port();
     server::SessionOptions options;
     options.press = [](const shell::AppPtr& a, std::string_view id) { return run_button(a, id); };
-    asio::co_spawn(runtime_executor(),
+    asio::co_spawn(listener->get_executor(),
                    server::accept_connections(std::move(*listener), app, options), asio::detached);
   }
   std::shared_ptr<fakes::FakeApp> app;
@@ -52,7 +65,14 @@ BenchServer& bench_server() {
   return *s;
 }
 
+// Connections the echo server holds now.
+std::atomic<int> echo_connections{0};
+
 asio::awaitable<void> echo(tcp::socket socket) {
+  struct Held {
+    Held() { ++echo_connections; }
+    ~Held() { --echo_connections; }
+  } held;
   char data[65536];
   for (;;) {
     auto [ec, n] =
@@ -196,7 +216,206 @@ void BM_TcpConnectEchoFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_TcpConnectEchoFloor)->UseRealTime();
 
+// Resident memory: a server in a process of its own, so that only the server's memory is in the
+// figures; the phones are in this process. `server_bench --serve phones|tcp` is that server: it
+// prints its port, then answers each "rss" line on its standard input with its resident bytes and
+// the connections it holds, and ends when its input does.
+
+std::size_t resident_bytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long size = 0, resident = 0;
+  if (statm != nullptr) {
+    if (std::fscanf(statm, "%lu %lu", &size, &resident) != 2)
+      resident = 0;
+    std::fclose(statm);
+  }
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+void allow_many_descriptors() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+int serve_for_parent(std::string_view kind) {
+  allow_many_descriptors();
+  auto listener = server::open_listener(process_runtime().listen_executor(), loopback(0));
+  if (!listener)
+    return 1;
+  const std::uint16_t port = listener->local_endpoint().port();
+  std::shared_ptr<fakes::FakeApp> app;
+  std::shared_ptr<AppState> state;
+  if (kind == "phones") {
+    app = std::make_shared<fakes::FakeApp>();
+    auto [sender, first] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
+    state = std::make_shared<AppState>("/nonexistent/config.json", sender, test_board());
+    app->managed().manage(state);
+    server::SessionOptions options;
+    options.press = [](const shell::AppPtr&, std::string_view) -> Status { return {}; };
+    auto loop = listener->get_executor();
+    asio::co_spawn(loop, server::accept_connections(std::move(*listener), app, options),
+                   asio::detached);
+  } else {
+    auto loop = listener->get_executor();
+    asio::co_spawn(loop, echo_server(std::move(*listener)), asio::detached);
+  }
+  std::cout << "port " << port << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    // Paired phones are the session's subscribers.
+    const std::size_t held =
+        state ? state->config_updates.receiver_count() : echo_connections.load();
+    std::cout << "rss " << resident_bytes() << " connections " << held << std::endl;
+  }
+  stop_runtime();
+  return 0;
+}
+
+// The parent's side of a `--serve` process.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const char* kind) {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0)
+      return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    posix_spawn_file_actions_addclose(&actions, to_child[1]);
+    posix_spawn_file_actions_addclose(&actions, from_child[0]);
+    char name[] = "server_bench", serve[] = "--serve";
+    std::string kind_arg = kind;
+    char* argv[] = {name, serve, kind_arg.data(), nullptr};
+    if (posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv, environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(to_child[0]);
+    close(from_child[1]);
+    to_ = fdopen(to_child[1], "w");
+    from_ = fdopen(from_child[0], "r");
+    unsigned port = 0;
+    if (pid_ > 0 && std::fscanf(from_, " port %u", &port) == 1)
+      port_ = static_cast<std::uint16_t>(port);
+  }
+  ~ServerProcess() {
+    if (to_)
+      std::fclose(to_);
+    if (from_)
+      std::fclose(from_);
+    if (pid_ > 0)
+      waitpid(pid_, nullptr, 0);
+  }
+
+  std::uint16_t port() const { return port_; }
+
+  struct Reading {
+    std::size_t rss = 0;
+    std::size_t connections = 0;
+  };
+  std::optional<Reading> read() {
+    Reading r;
+    if (std::fputs("rss\n", to_) < 0 || std::fflush(to_) != 0 ||
+        std::fscanf(from_, " rss %zu connections %zu", &r.rss, &r.connections) != 2)
+      return std::nullopt;
+    return r;
+  }
+  /// The reading once the server holds exactly `connections` and its size has settled (what
+  /// ended connections freed goes back to the system a moment later).
+  std::optional<Reading> read_when(std::size_t connections) {
+    const auto limit = Clock::now() + SAFETY_LIMIT;
+    std::optional<Reading> last;
+    while (Clock::now() < limit) {
+      auto r = read();
+      if (!r)
+        return r;
+      if (r->connections == connections && last && last->connections == connections &&
+          last->rss == r->rss)
+        return r;
+      last = r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* to_ = nullptr;
+  std::FILE* from_ = nullptr;
+  std::uint16_t port_ = 0;
+};
+
+// What FAN_OUT idle connections add to the server's resident memory, and what stays after
+// they are gone. The start is the server once one connection came and went, as a program that
+// has answered its first phone: its code for connections is in memory by then.
+template <class Connect>
+void idle_memory(benchmark::State& state, const char* kind, Connect connect) {
+  allow_many_descriptors();
+  const double mb = 1024.0 * 1024.0;
+  for (auto _ : state) {
+    ServerProcess server(kind);
+    { auto first = connect(server.port(), 1); }
+    auto start = server.read_when(0);
+    std::optional<ServerProcess::Reading> held;
+    {
+      auto clients = connect(server.port(), FAN_OUT);
+      held = server.read_when(FAN_OUT);
+    }
+    auto after = server.read_when(0);
+    if (!start || !held || !after) {
+      state.SkipWithError("the server process did not answer");
+      return;
+    }
+    state.counters["start_mb"] = start->rss / mb;
+    state.counters["added_mb"] = (static_cast<double>(held->rss) - start->rss) / mb;
+    state.counters["left_mb"] = (static_cast<double>(after->rss) - start->rss) / mb;
+  }
+}
+
+void BM_ThousandIdlePhonesMemory(benchmark::State& state) {
+  idle_memory(state, "phones", [](std::uint16_t port, int count) {
+    std::vector<std::unique_ptr<PhoneClient>> phones;
+    for (int i = 0; i < count; ++i)
+      phones.push_back(PhoneClient::paired(port, PAIRING_CODE));
+    return phones;
+  });
+}
+BENCHMARK(BM_ThousandIdlePhonesMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ThousandIdleTcpMemoryFloor(benchmark::State& state) {
+  idle_memory(state, "tcp", [](std::uint16_t port, int count) {
+    struct Clients {
+      asio::io_context context;
+      std::vector<tcp::socket> sockets;
+    };
+    auto clients = std::make_unique<Clients>();
+    for (int i = 0; i < count; ++i) {
+      clients->sockets.emplace_back(clients->context);
+      clients->sockets.back().connect(loopback(port));
+      tcp_round_trip(clients->sockets.back(), "x");
+    }
+    return clients;
+  });
+}
+BENCHMARK(BM_ThousandIdleTcpMemoryFloor)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vantorelle
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--serve")
+    return vantorelle::serve_for_parent(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  vantorelle::stop_runtime();
+  return 0;
+}

@@ -129,7 +129,7 @@ struct Runtime::Loop {
 };
 
 Runtime::Runtime(std::size_t loops) {
-  loops = std::max<std::size_t>(1, loops);
+  loops = std::max<std::size_t>(1, loops) + 1;
   for (std::size_t i = 0; i < loops; ++i)
     loops_.push_back(std::make_unique<Loop>());
   for (auto& loop : loops_) {
@@ -150,8 +150,16 @@ Runtime::~Runtime() {
   stop();
 }
 
+std::size_t Runtime::loop_count() const {
+  return loops_.size() - 1;
+}
+
 Runtime::LoopExecutor Runtime::next_executor() {
-  return executor(next_.fetch_add(1, std::memory_order_relaxed) % loops_.size());
+  return executor(next_.fetch_add(1, std::memory_order_relaxed) % loop_count());
+}
+
+Runtime::LoopExecutor Runtime::listen_executor() const {
+  return loops_.back()->context.get_executor();
 }
 
 Runtime::LoopExecutor Runtime::executor(std::size_t loop) const {

@@ -61,22 +61,28 @@ class BlockingPool {
 };
 
 /// Event loops, each an io_context run by one thread, and a blocking pool. Work given to one
-/// loop stays on its thread, so what a connection does needs no strand.
+/// loop stays on its thread, so what a connection does needs no strand. Besides the loops that
+/// take work in turn there is one for listening sockets only: what the loops keep of every
+/// socket they ever served is made there, all in one place, and not strewn among the
+/// connections' own memory, which can then go back to the system when they end.
 class Runtime {
  public:
   using LoopExecutor = boost::asio::io_context::executor_type;
 
-  /// `loops` event loops (at least one), started at once.
+  /// `loops` event loops (at least one) and the listening loop, started at once.
   explicit Runtime(std::size_t loops);
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
   /// Stops, as `stop` does.
   ~Runtime();
 
-  std::size_t loop_count() const { return loops_.size(); }
+  /// The loops that take work in turn.
+  std::size_t loop_count() const;
   /// The loops' executors in turn, so connections and tasks spread over the cores.
   LoopExecutor next_executor();
   LoopExecutor executor(std::size_t loop) const;
+  /// The loop for listening sockets; it takes no other work.
+  LoopExecutor listen_executor() const;
   BlockingPool& blocking_pool() { return pool_; }
 
   /// Joins the blocking pool (its answers still reach the loops), then stops every loop and
@@ -85,7 +91,7 @@ class Runtime {
 
  private:
   struct Loop;
-  std::vector<std::unique_ptr<Loop>> loops_;
+  std::vector<std::unique_ptr<Loop>> loops_;  // the listening loop last
   std::atomic<std::size_t> next_{0};
   BlockingPool pool_;
   std::mutex stop_mutex_;

@@ -11,6 +11,7 @@
 
 #include "common/runtime.hpp"
 #include "common/system_error.hpp"
+#include "server/freed_memory.hpp"
 #include "server/http_connection.hpp"
 
 namespace vantorelle::server {
@@ -93,6 +94,7 @@ asio::awaitable<void> accept_connections(tcp::acceptor listener, shell::AppPtr a
                                          SessionOptions options,
                                          std::shared_ptr<ConnectionSet> connections) {
   auto executor = listener.get_executor();
+  auto freed = std::make_shared<FreedMemory>();
   for (;;) {
     // Each connection on the next loop in turn: its handlers all run on that loop's one thread,
     // so they need no strand, and the connections spread over the cores.
@@ -102,11 +104,20 @@ asio::awaitable<void> accept_connections(tcp::acceptor listener, shell::AppPtr a
       std::shared_ptr<ConnectionEnd> end;
       if (connections && !(end = connections->add(loop)))
         continue;  // the set is closing: the socket goes with this pass
-      asio::co_spawn(loop, serve_connection(std::move(socket), app, options, end),
-                     [connections, end](std::exception_ptr) {
-                       if (connections)
-                         connections->remove(end);
-                     });
+      // Started on its own loop, so that what the connection allocates comes from that
+      // thread's memory, and what is freed when it ends can go back to the system together.
+      freed->connection_started();
+      asio::post(
+          loop, [socket = std::move(socket), app, options, connections, end, freed]() mutable {
+            auto loop = socket.get_executor();
+            asio::co_spawn(
+                loop, serve_connection(std::move(socket), std::move(app), std::move(options), end),
+                [connections, end, freed](std::exception_ptr) {
+                  if (connections)
+                    connections->remove(end);
+                  freed->connection_ended();
+                });
+          });
       continue;
     }
     if (ec == asio::error::operation_aborted || !listener.is_open())

@@ -94,7 +94,7 @@ class TestServer {
     state_ = std::make_shared<AppState>("/nonexistent/config.json", sender, std::move(board));
     app_->managed().manage(state_);
 
-    auto listener = server::open_listener(runtime_executor(), loopback(0));
+    auto listener = server::open_listener(process_runtime().listen_executor(), loopback(0));
     if (!listener)
       throw std::runtime_error(listener.error());
     port_ = listener->local_endpoint().port();
