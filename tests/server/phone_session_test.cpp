@@ -243,9 +243,17 @@ TEST(PhoneSession, OversizedFrameEndsOnlyThatSession) {
 
 const std::string RESULT_OK_HELD = R"({"buttonId":"held","error":null,"ok":true,"type":"result"})";
 
+// Sends a press of `id` that runs until the test releases it; true once it runs.
+bool start_held_press(TestServer& server, PhoneClient& phone, const std::string& id) {
+  server.presses().hold(id);
+  phone.send(R"({"type":"run","buttonId":")" + id + R"("})");
+  return server.presses().wait_pressed(id);
+}
+
 TEST(PhoneSession, MessagesBehindAPressAreAnsweredAfterItInOrder) {
   TestServer server;
   auto phone = server.pair();
+  // Sent back to back, before the press has even started.
   server.presses().hold("held");
   phone->send(R"({"type":"run","buttonId":"held"})");
   phone->send(PING);
@@ -262,9 +270,7 @@ TEST(PhoneSession, MessagesBehindAPressAreAnsweredAfterItInOrder) {
 TEST(PhoneSession, ASaveDuringAPressIsForwardedAfterTheResult) {
   TestServer server;
   auto phone = server.pair();
-  server.presses().hold("held");
-  phone->send(R"({"type":"run","buttonId":"held"})");
-  ASSERT_TRUE(server.presses().wait_pressed("held"));
+  ASSERT_TRUE(start_held_press(server, *phone, "held"));
   Config board = test_board();
   board.version = 9;
   server.publish(board);
@@ -284,9 +290,7 @@ TEST(PhoneSession, ASaveAndAMessageReadyTogetherAreTakenInEitherOrder) {
   for (std::uint32_t trial = 1; trial <= 64; ++trial) {
     SCOPED_TRACE(trial);
     const std::string id = "held" + std::to_string(trial);
-    server.presses().hold(id);
-    phone->send(R"({"type":"run","buttonId":")" + id + R"("})");
-    ASSERT_TRUE(server.presses().wait_pressed(id));
+    ASSERT_TRUE(start_held_press(server, *phone, id));
     // Both wait while the press runs: the ping in the connection, the save in the broadcast.
     phone->send(PING);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
