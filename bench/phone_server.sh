@@ -27,12 +27,14 @@ case "${1:-}" in
     echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
     OUT=$OUT/floor ./loopback_floor.sh
 
-    start_bg "$OUT/board_floor.log" "${PIN_SERVER[@]}" "$BOARD_FLOOR" 47390 "$BENCH/board.json"
+    # Below the range of the clients' own ports, so no connection of the runs before holds it.
+    floor_port=31390
+    start_bg "$OUT/board_floor.log" "${PIN_SERVER[@]}" "$BOARD_FLOOR" $floor_port "$BENCH/board.json"
     floor_pid=$STARTED_PID
-    wait_port 47390 10
+    wait_port $floor_port 10 || { echo "board_floor did not start:" >&2; cat "$OUT/board_floor.log" >&2; exit 1; }
     echo "connection floor (board_floor), connect case:"
     for ((r = 1; r <= ROUNDS; r++)); do
-      "${PIN_LOAD[@]}" build/wsload connect --port 47390 --conns "${CONNECT_CONNS:-1000}" \
+      "${PIN_LOAD[@]}" build/wsload connect --port $floor_port --conns "${CONNECT_CONNS:-1000}" \
         --inflight "${CONNECT_INFLIGHT:-128}" --threads "${LOAD_THREADS:-4}" |
         tail -n 1 | tee -a "$OUT/board_floor.txt"
     done
