@@ -12,7 +12,7 @@
 
 #include "actions/process.hpp"
 #include "actions/run_button.hpp"
-#include "app_state.hpp"
+#include "config/app_state.hpp"
 #include "shell/app_handle.hpp"
 #include "true_tools.hpp"
 
@@ -26,6 +26,7 @@ using bench::use_true_tools;
 class BenchApp : public shell::AppHandle {
  public:
   std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
+  std::shared_ptr<shell::Window> main_window() override { return nullptr; }
   Result<std::filesystem::path> app_config_dir() override { return std::filesystem::path(); }
   void run_on_main_thread(std::function<void()> fn) override { fn(); }
   void hide_app() override {}

@@ -7,9 +7,9 @@ if(NOT size EQUAL 4096)
 endif()
 hex_array(bytes "${INPUT}")
 write_if_changed("${OUTPUT}" "// Generated from icons/32x32.rgba by the build; do not edit.
-#include \"shell/app_context.hpp\"
+#include \"app/app_context.hpp\"
 
-namespace vantorelle::shell {
+namespace vantorelle {
 namespace {
 const std::uint8_t kIcon[] = {
 ${bytes}
@@ -18,5 +18,5 @@ ${bytes}
 
 std::span<const std::uint8_t> default_window_icon() { return kIcon; }
 
-}  // namespace vantorelle::shell
+}  // namespace vantorelle
 ")

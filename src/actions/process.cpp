@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/system_error.hpp"
+#include "common/unique_fd.hpp"
 
 extern char** environ;
 
@@ -26,36 +27,9 @@ namespace {
 constexpr std::size_t CHUNK = 64 * 1024;
 
 /// Closes the descriptor when it goes out of scope.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read;
-  Fd write;
+  UniqueFd read;
+  UniqueFd write;
 };
 
 // Close-on-exec from the start, so a child spawned by another thread meanwhile gets none of
@@ -64,8 +38,8 @@ Status make_pipe(Pipe& pipe) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0)
     return make_error(system_error_text(errno));
-  pipe.read = Fd(fds[0]);
-  pipe.write = Fd(fds[1]);
+  pipe.read = UniqueFd(fds[0]);
+  pipe.write = UniqueFd(fds[1]);
   return {};
 }
 
@@ -168,7 +142,7 @@ Result<pid_t> spawn(const ChildCommand& command, Pipe* input, Pipe* out, Pipe* e
 }
 
 // Reads what is there; closes the end at end of file or on a read error.
-void drain(Fd& fd, std::string& into) {
+void drain(UniqueFd& fd, std::string& into) {
   char buffer[CHUNK];
   const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
   if (n > 0)
@@ -178,9 +152,9 @@ void drain(Fd& fd, std::string& into) {
 }
 
 // Takes what the pipe holds at this moment, without waiting for more, and closes it.
-void take_rest(Fd& fd, std::string& into) {
+void take_rest(UniqueFd& fd, std::string& into) {
   int held = 0;
-  if (fd.open() && ::ioctl(fd.get(), FIONREAD, &held) == 0) {
+  if (fd.valid() && ::ioctl(fd.get(), FIONREAD, &held) == 0) {
     char buffer[CHUNK];
     while (held > 0) {
       const ssize_t n = ::read(fd.get(), buffer, std::min<std::size_t>(sizeof buffer, held));
@@ -199,10 +173,10 @@ void take_rest(Fd& fd, std::string& into) {
 // outputs are at end of file, or until the child has ended (`ended` becomes readable): then
 // what its pipes hold is taken and the rest is left, since a program it started may keep them
 // open for as long as it runs. Answers the errno of a failed write or poll, or 0.
-int pump(Fd& input, std::string_view bytes, Fd& out, Fd& err, const Fd& ended, ChildResult& result,
-         SigpipeGuard* guard) {
+int pump(UniqueFd& input, std::string_view bytes, UniqueFd& out, UniqueFd& err,
+         const UniqueFd& ended, ChildResult& result, SigpipeGuard* guard) {
   std::size_t written = 0;
-  if (input.open() && bytes.empty())
+  if (input.valid() && bytes.empty())
     input.reset();
   const auto write_some = [&]() -> int {
     const std::size_t size = std::min(CHUNK, bytes.size() - written);
@@ -219,23 +193,23 @@ int pump(Fd& input, std::string_view bytes, Fd& out, Fd& err, const Fd& ended, C
     }
     return 0;
   };
-  while (input.open() || out.open() || err.open()) {
+  while (input.valid() || out.valid() || err.valid()) {
     pollfd fds[4];
     nfds_t count = 0;
-    Fd* owners[4];
-    if (input.open()) {
+    UniqueFd* owners[4];
+    if (input.valid()) {
       fds[count] = {input.get(), POLLOUT, 0};
       owners[count++] = &input;
     }
-    if (out.open()) {
+    if (out.valid()) {
       fds[count] = {out.get(), POLLIN, 0};
       owners[count++] = &out;
     }
-    if (err.open()) {
+    if (err.valid()) {
       fds[count] = {err.get(), POLLIN, 0};
       owners[count++] = &err;
     }
-    if (ended.open()) {
+    if (ended.valid()) {
       fds[count] = {ended.get(), POLLIN, 0};
       owners[count++] = nullptr;
     }
@@ -249,7 +223,7 @@ int pump(Fd& input, std::string_view bytes, Fd& out, Fd& err, const Fd& ended, C
         continue;
       if (owners[i] == nullptr) {
         // Input the child left unread is an error only when nobody can read it any more.
-        const int error = input.open() ? write_some() : 0;
+        const int error = input.valid() ? write_some() : 0;
         input.reset();
         take_rest(out, result.out);
         take_rest(err, result.err);
@@ -306,7 +280,7 @@ Result<ChildResult> run_child(const ChildCommand& command) {
   // Readable once the child has ended. Without one (a kernel older than 5.3) only the pipes'
   // end of file tells, which a program the child started can put off. (A direct call: glibc's
   // declaration of pidfd_open lacks C linkage in C++.)
-  const Fd ended(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
+  const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
 
   ChildResult result;
   int failure = 0;

@@ -12,9 +12,8 @@
 #include "actions/key_script.hpp"
 #include "actions/process.hpp"
 #include "actions/tool_runners.hpp"
-#include "app_state.hpp"
 #include "common/text.hpp"
-#include "window_behaviour.hpp"
+#include "config/app_state.hpp"
 
 namespace vantorelle {
 namespace {
@@ -35,7 +34,7 @@ Found find_action(AppState& state, std::string_view button_id) {
 }
 
 bool main_window_focused(const shell::AppPtr& app) {
-  auto window = main_window(app);
+  auto window = app->main_window();
   if (!window)
     return false;
   auto focused = window->is_focused();

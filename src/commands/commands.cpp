@@ -5,12 +5,11 @@
 
 #include "actions/process.hpp"
 #include "actions/run_button.hpp"
-#include "app_state.hpp"
 #include "common/runtime.hpp"
+#include "config/app_state.hpp"
 #include "config/config_file.hpp"
 #include "config/config_json.hpp"
-#include "server/remote_server.hpp"
-#include "window_behaviour.hpp"
+#include "window/window_behaviour.hpp"
 
 namespace vantorelle {
 
@@ -69,12 +68,12 @@ std::string remote_info_text(const Result<std::vector<InterfaceAddress>>& interf
     first = false;
     text += '"' + address + '"';  // dotted digits: nothing to escape
   }
-  text += "],\"port\":" + std::to_string(server::REMOTE_PORT) + "}";
+  text += "],\"port\":" + std::to_string(REMOTE_PORT) + "}";
   return text;
 }
 
 Status set_edit_mode(const shell::AppPtr& app, bool editing) {
-  auto window = main_window(app);
+  auto window = app->main_window();
   if (!window)
     return make_error("ウインドウがありません");
   if (auto set = window->set_focusable(editing); !set)

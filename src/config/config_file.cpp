@@ -10,39 +10,14 @@
 #include <string>
 #include <system_error>
 
-#include "app_identity.hpp"
 #include "common/system_error.hpp"
 #include "common/text.hpp"
+#include "common/unique_fd.hpp"
 #include "config/config_json.hpp"
 #include "config/default_config.hpp"
 
 namespace vantorelle {
 namespace {
-
-/// Closes its descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  /// Closes now, answering errno of a failed close or 0.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 Error last_system_error() {
   return make_error(system_error_text(errno));
@@ -86,7 +61,7 @@ int flush_to_disk(int fd) {
 /// has been replaced, and answering an error would leave the board in memory and the one on
 /// disk apart.
 void flush_directory(const std::filesystem::path& dir) {
-  FileDescriptor fd(
+  UniqueFd fd(
       ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
   if (fd.valid()) {
     (void)flush_to_disk(fd.get());
@@ -97,7 +72,7 @@ void flush_directory(const std::filesystem::path& dir) {
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   // Non-blocking so that opening a FIFO without a writer cannot hang start-up; it changes
   // nothing for a regular file.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) {
     return std::nullopt;
   }
@@ -125,7 +100,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 /// Copies a regular file (or a link to one) with its permission bits.
 Status copy_regular_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Non-blocking so that a FIFO in its place cannot hang start-up before the type check.
-  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!in.valid()) {
     return last_system_error();
   }
@@ -140,7 +115,7 @@ Status copy_regular_file(const std::filesystem::path& from, const std::filesyste
     return make_error(system_error_text(EINVAL));
   }
   const mode_t mode = st.st_mode & 07777;
-  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!out.valid()) {
     return last_system_error();
   }
@@ -229,7 +204,7 @@ Status write_config(const std::filesystem::path& config_path, const Config& conf
   const std::string text = config_to_json(config, true);
   const std::filesystem::path tmp = with_extension(config_path, ".json.tmp");
   // Owner-only: the file holds the pairing code that lets a phone operate the board.
-  FileDescriptor fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!fd.valid()) {
     return last_system_error();
   }

@@ -12,6 +12,8 @@ namespace vantorelle {
 
 /// File name of the board inside the configuration directory.
 inline constexpr const char* CONFIG_FILE_NAME = "config.json";
+/// The predecessor product's identifier; its configuration directory is a sibling of ours.
+inline constexpr const char* PREDECESSOR_IDENTIFIER = "app.tamselswitch.desktop";
 
 /// The predecessor's config.json, in the sibling of the configuration directory named after
 /// the predecessor's identifier.

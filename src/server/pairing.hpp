@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "app_state.hpp"
 #include "common/result.hpp"
+#include "config/app_state.hpp"
 
 namespace vantorelle::server {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <variant>
 
-#include "app_state.hpp"
 #include "common/broadcast.hpp"
 #include "common/runtime.hpp"
+#include "config/app_state.hpp"
 #include "server/client_message.hpp"
 #include "server/pairing.hpp"
 #include "server/server_message.hpp"

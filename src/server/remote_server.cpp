@@ -9,6 +9,7 @@
 
 #include "actions/run_button.hpp"
 #include "common/runtime.hpp"
+#include "config/app_state.hpp"
 #include "server/listener.hpp"
 
 namespace vantorelle::server {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The fixed description of the program that the shell needs before it starts: identity, window
-// `main`, its icon, the embedded front end and the page's permission set.
+// The fixed description of a program that the shell needs before it starts: identity, its window,
+// the window's icon, the embedded front end and the page's permission set.
 
 #include <cstdint>
 #include <span>
@@ -33,11 +33,6 @@ struct LogicalSize {
   double height = 0;
 };
 
-/// Inner size of window `main` when it is created.
-inline constexpr LogicalSize WINDOW_DEFAULT_SIZE{560.0, 380.0};
-/// The smallest inner size the user can give window `main`; it has no maximum.
-inline constexpr LogicalSize WINDOW_MIN_SIZE{360.0, 260.0};
-
 /// How the shell creates a window; settings not listed keep the toolkit's defaults.
 struct WindowDefinition {
   std::string label;
@@ -65,16 +60,5 @@ struct AppContext {
   EmbeddedFiles files;
   PermissionSet permissions;
 };
-
-/// Version text of the product.
-inline constexpr const char* APP_VERSION = "0.3.0";
-/// Name of the product, also the window's title.
-inline constexpr const char* PRODUCT_NAME = "Vantorelle";
-
-/// The context of this program, around the embedded front-end files.
-AppContext make_app_context(EmbeddedFiles files);
-
-/// The default window icon's pixels (generated at build time from icons/).
-std::span<const std::uint8_t> default_window_icon();
 
 }  // namespace vantorelle::shell

@@ -83,6 +83,9 @@ class AppHandle {
 
   /// The window with this label, or null.
   virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
+  /// The window made from the application context's window definition, or null before it
+  /// exists.
+  virtual std::shared_ptr<Window> main_window() = 0;
   /// The per-user configuration directory of the application's identifier.
   virtual Result<std::filesystem::path> app_config_dir() = 0;
   /// Runs `fn` on the main thread later; not awaited.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app_state.hpp"
-
 namespace vantorelle::shell {
 namespace {
 
@@ -208,11 +206,15 @@ constexpr std::array kOperations = std::to_array<BuiltinOperation>({
 constexpr std::array<std::string_view, 9> kCoreFamilies = {
     "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"};
 
-std::string qualified(const BuiltinOperation& op) {
+}  // namespace
+
+std::string qualified_name(const BuiltinOperation& op) {
   return std::string(op.family) + "." + std::string(op.name);
 }
 
-}  // namespace
+bool is_core_family(std::string_view family) {
+  return std::find(kCoreFamilies.begin(), kCoreFamilies.end(), family) != kCoreFamilies.end();
+}
 
 std::span<const BuiltinOperation> builtin_operations() {
   return kOperations;
@@ -240,27 +242,6 @@ Status PermissionSet::check(std::string_view operation, std::string_view window_
     }
   }
   return make_error(std::string(operation) + " not allowed on window " + std::string(window_label));
-}
-
-PermissionSet main_window_permissions() {
-  auto granted = [](const BuiltinOperation& op) {
-    bool core =
-        std::find(kCoreFamilies.begin(), kCoreFamilies.end(), op.family) != kCoreFamilies.end();
-    if (core && op.in_default_set) {
-      return true;
-    }
-    if (op.family == "window") {
-      return op.name == "set_size" || op.name == "start_dragging";
-    }
-    return op.family == "dialog" && (op.name == "open" || op.name == "message");
-  };
-  std::vector<PermissionEntry> entries;
-  for (const auto& op : kOperations) {
-    if (granted(op)) {
-      entries.push_back({qualified(op), MAIN_WINDOW_LABEL, true});
-    }
-  }
-  return PermissionSet(std::move(entries));
 }
 
 }  // namespace vantorelle::shell

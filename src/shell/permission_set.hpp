@@ -26,6 +26,13 @@ std::span<const BuiltinOperation> builtin_operations();
 /// The operation called `<family>.<operation>`, or null when there is none.
 const BuiltinOperation* find_builtin_operation(std::string_view qualified_name);
 
+/// The bridge's name of `op`: `<family>.<operation>`.
+std::string qualified_name(const BuiltinOperation& op);
+
+/// Whether `family` is one of the nine core families, whose default sets a window may be given
+/// as a whole.
+bool is_core_family(std::string_view family);
+
 /// One allowed operation: for the windows whose label matches `window_pattern`, and for pages
 /// loaded from the embedded front end only.
 struct PermissionEntry {
@@ -48,9 +55,5 @@ class PermissionSet {
  private:
   std::vector<PermissionEntry> entries_;
 };
-
-/// The set of window `main`: the default sets of the nine core families, the window's size
-/// setter and drag start, and the open and message dialogs.
-PermissionSet main_window_permissions();
 
 }  // namespace vantorelle::shell

@@ -13,7 +13,7 @@
 
 #include "actions/key_script.hpp"
 #include "actions/tool_runners.hpp"
-#include "app_state.hpp"
+#include "config/app_state.hpp"
 #include "support/fake_shell.hpp"
 #include "support/fake_tools.hpp"
 

@@ -12,13 +12,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app_state.hpp"
+#include "config/app_state.hpp"
 #include "config/config_file.hpp"
 #include "config/config_json.hpp"
 #include "config/default_config.hpp"
 #include "support/fake_shell.hpp"
 #include "support/fake_tools.hpp"
-#include "window_behaviour.hpp"
+#include "window/window_behaviour.hpp"
 
 namespace vantorelle {
 namespace {

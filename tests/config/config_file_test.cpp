@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "app_identity.hpp"
+#include "app/app_identity.hpp"
 #include "common/system_error.hpp"
 #include "config/config_json.hpp"
 #include "config/default_config.hpp"

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "app_state.hpp"
 #include "common/broadcast.hpp"
 #include "common/runtime.hpp"
+#include "config/app_state.hpp"
 #include "config/config_json.hpp"
 #include "phone_client.hpp"
 #include "server/listener.hpp"

@@ -13,8 +13,8 @@
 #include <iostream>
 #include <thread>
 
+#include "app/app_context.hpp"
 #include "embedded_ui/embedded_ui.hpp"
-#include "shell/app_context.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/main_thread.hpp"
 
@@ -67,7 +67,7 @@ bool probe_dispatch(const shell::AppPtr&, const std::string& name, const json& a
 int main() {
   shell::gtk::ShellBuilder builder;
   builder.native_dialogs().setup(probe_setup).dispatcher(probe_dispatch);
-  auto app = builder.build(shell::make_app_context(embedded_ui_files()));
+  auto app = builder.build(make_app_context(embedded_ui_files()));
   if (!app) {
     std::cerr << "probe: " << app.error() << std::endl;
     return 101;

@@ -117,6 +117,8 @@ class FakeApp : public shell::AppHandle {
       return window;
     return nullptr;
   }
+  // The program's one window is `main`.
+  std::shared_ptr<shell::Window> main_window() override { return get_window("main"); }
   Result<std::filesystem::path> app_config_dir() override { return config_dir; }
   void run_on_main_thread(std::function<void()> fn) override { fn(); }
   void hide_app() override { record("hide_app"); }

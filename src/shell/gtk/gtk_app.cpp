@@ -197,11 +197,15 @@ WebKitWebView* GtkApp::on_automation_web_view(WebKitAutomationSession* /*session
 }
 
 std::shared_ptr<Window> GtkApp::get_window(std::string_view label) {
-  auto window = call_on_main([this]() { return main_window_; });
+  auto window = main_window();
   if (window && window->label() == label) {
     return window;
   }
   return nullptr;
+}
+
+std::shared_ptr<Window> GtkApp::main_window() {
+  return call_on_main([this]() -> std::shared_ptr<Window> { return main_window_; });
 }
 
 Result<std::filesystem::path> GtkApp::app_config_dir() {

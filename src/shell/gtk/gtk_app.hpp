@@ -40,6 +40,7 @@ class GtkApp : public AppHandle, public std::enable_shared_from_this<GtkApp> {
   [[noreturn]] void run();
 
   std::shared_ptr<Window> get_window(std::string_view label) override;
+  std::shared_ptr<Window> main_window() override;
   Result<std::filesystem::path> app_config_dir() override;
   void run_on_main_thread(std::function<void()> fn) override;
   void hide_app() override;

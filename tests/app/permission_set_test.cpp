@@ -1,5 +1,7 @@
 #include "shell/permission_set.hpp"
 
+#include "app/main_window_permissions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>

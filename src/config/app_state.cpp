@@ -1,4 +1,4 @@
-#include "app_state.hpp"
+#include "config/app_state.hpp"
 
 namespace vantorelle {
 

@@ -1,4 +1,4 @@
-#include "window_behaviour.hpp"
+#include "window/window_behaviour.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -15,10 +16,8 @@ namespace vantorelle {
 
 /// Messages the configuration broadcast keeps per receiver.
 inline constexpr std::size_t CONFIG_BROADCAST_CAPACITY = 16;
-/// Stack size of the thread that builds the application context.
-inline constexpr std::size_t CONTEXT_STACK_SIZE = 8 * 1024 * 1024;
-/// Label of the application's one window.
-inline constexpr const char* MAIN_WINDOW_LABEL = "main";
+/// TCP port of the phone server: fixed; the server listens on it and `remote_info` reports it.
+inline constexpr std::uint16_t REMOTE_PORT = 47321;
 
 /// Guarded state. Lock order: `pairing_failures` before `current_config`, released in reverse.
 /// Neither lock is held across file access, a child process, a send or a wait.

@@ -1,15 +1,21 @@
-#include "shell/app_context.hpp"
+#include "app/app_context.hpp"
 
-#include "app_identity.hpp"
-#include "app_state.hpp"
+#include "app/app_identity.hpp"
+#include "app/app_version.hpp"
+#include "app/main_window_permissions.hpp"
 
-namespace vantorelle::shell {
+namespace vantorelle {
+
+using shell::AppContext;
+using shell::AppIdentity;
+using shell::EmbeddedFiles;
+using shell::WindowDefinition;
 
 AppContext make_app_context(EmbeddedFiles files) {
   AppIdentity identity{
       .product_name = PRODUCT_NAME,
       .version = APP_VERSION,
-      .package_version = {0, 3, 0},
+      .package_version = {APP_VERSION_MAJOR, APP_VERSION_MINOR, APP_VERSION_PATCH},
       .identifier = APP_IDENTIFIER,
       .description = "ソフトウェアだけで作るボタンボード",
       .authors = "",
@@ -36,4 +42,4 @@ AppContext make_app_context(EmbeddedFiles files) {
   };
 }
 
-}  // namespace vantorelle::shell
+}  // namespace vantorelle

@@ -1,15 +1,15 @@
-#include "setup_app.hpp"
+#include "app/setup_app.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <memory>
 
-#include "app_state.hpp"
 #include "common/broadcast.hpp"
 #include "common/runtime.hpp"
+#include "config/app_state.hpp"
 #include "config/config_file.hpp"
 #include "server/remote_server.hpp"
-#include "window_behaviour.hpp"
+#include "window/window_behaviour.hpp"
 
 namespace vantorelle {
 
@@ -26,7 +26,7 @@ Status setup_app(const shell::AppPtr& app) {
       std::make_shared<AppState>(board.config_path, std::move(config_updates), board.config));
 
   apply_settings(app, board.config);
-  if (auto window = main_window(app)) {
+  if (auto window = app->main_window()) {
     (void)window->set_focusable(false);  // from now on only edit mode makes it focusable
   }
 

@@ -1,19 +1,14 @@
-#include "window_behaviour.hpp"
+#include "window/window_behaviour.hpp"
 
 #include <iostream>
 #include <string>
 
-#include "app_state.hpp"
 #include "common/text.hpp"
 
 namespace vantorelle {
 
-std::shared_ptr<shell::Window> main_window(const shell::AppPtr& app) {
-  return app->get_window(MAIN_WINDOW_LABEL);
-}
-
 void apply_settings(const shell::AppPtr& app, const Config& config) {
-  if (auto window = main_window(app)) {
+  if (auto window = app->main_window()) {
     (void)window->set_always_on_top(config.settings.alwaysOnTop);
   }
   // Always start from no hotkey, so a refused text leaves none rather than a stale one.
@@ -40,7 +35,7 @@ void toggle_main_window(const shell::AppPtr& app, std::string_view /*accelerator
                         shell::HotkeyState state) {
   if (state != shell::HotkeyState::pressed)
     return;
-  auto window = main_window(app);
+  auto window = app->main_window();
   if (!window)
     return;
   const auto visible = window->is_visible();

@@ -1,7 +1,7 @@
 #pragma once
 
-// Window `main`'s behaviour: its lookup, the settings applied to it and to the global hotkey,
-// and the hotkey's show/hide handler. Runs on the main thread.
+// Window `main`'s behaviour: the settings applied to it and to the global hotkey, and the
+// hotkey's show/hide handler. Runs on the main thread.
 
 #include <functional>
 #include <memory>
@@ -11,9 +11,6 @@
 #include "shell/app_handle.hpp"
 
 namespace vantorelle {
-
-/// Window `main`, or null when it does not exist.
-std::shared_ptr<shell::Window> main_window(const shell::AppPtr& app);
 
 /// Applies always-on-top and (re)registers the global show/hide hotkey. Failures are ignored or
 /// reported on standard error; nothing is answered.
