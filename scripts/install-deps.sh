@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libboost1.81-dev
+  nlohmann-json3-dev libboost1.81-dev libssl-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev brotli libbrotli-dev
   xvfb openbox xdotool x11-utils webkit2gtk-driver iproute2
   fonts-droid-fallback

@@ -11,7 +11,8 @@ namespace vantorelle {
 /// The text of errno value `errnum`.
 std::string system_error_text(int errnum);
 
-/// The text of a system error code; other categories give their message alone.
+/// The text of a system error code; other categories give their message alone. Boost's error
+/// codes convert to this one, the system category to the system category.
 std::string system_error_text(const std::error_code& ec);
 
 }  // namespace vantorelle

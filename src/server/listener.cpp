@@ -24,12 +24,6 @@ using boost::system::error_code;
 constexpr int LISTEN_BACKLOG = 128;
 constexpr std::chrono::seconds ACCEPT_PAUSE{1};
 
-std::string error_text(const error_code& ec) {
-  if (ec.category() == boost::system::system_category())
-    return system_error_text(ec.value());
-  return ec.message();
-}
-
 bool concerns_one_connection(const error_code& ec) {
   return ec == asio::error::connection_aborted || ec == asio::error::connection_reset ||
          ec == asio::error::connection_refused;
@@ -58,7 +52,7 @@ Result<tcp::acceptor> open_listener(asio::any_io_executor executor, const tcp::e
   if (!ec)
     listener.listen(LISTEN_BACKLOG, ec);
   if (ec)
-    return make_error(error_text(ec));
+    return make_error(system_error_text(ec));
   return listener;
 }
 

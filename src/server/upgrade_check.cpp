@@ -1,7 +1,7 @@
 #include "server/upgrade_check.hpp"
 
-#include <boost/beast/core/detail/base64.hpp>
-#include <boost/beast/core/detail/sha1.hpp>
+#include <openssl/evp.h>
+
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/field.hpp>
 
@@ -62,17 +62,15 @@ std::optional<Answer> check_upgrade(const RequestHead& request) {
 }
 
 std::string websocket_accept(std::string_view key) {
-  namespace detail = boost::beast::detail;
   static constexpr std::string_view guid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-  detail::sha1_context context;
-  detail::init(context);
-  detail::update(context, key.data(), key.size());
-  detail::update(context, guid.data(), guid.size());
-  unsigned char digest[detail::sha1_context::digest_size];
-  detail::finish(context, digest);
-  std::string accept(detail::base64::encoded_size(sizeof digest), '\0');
-  accept.resize(detail::base64::encode(accept.data(), digest, sizeof digest));
-  return accept;
+  const std::string keyed = std::string(key) + std::string(guid);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_size = 0;
+  // SHA-1 and Base64 of OpenSSL's public interface; neither fails for a digest this size.
+  (void)EVP_Digest(keyed.data(), keyed.size(), digest, &digest_size, EVP_sha1(), nullptr);
+  unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+  const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(digest_size));
+  return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
 }
 
 Answer switching_protocols(const RequestHead& request) {
