@@ -4,6 +4,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/buffer_body.hpp>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "server/request_head.hpp"
 #include "server/upgrade_check.hpp"
 
 namespace vantorelle::server {
@@ -86,9 +88,30 @@ std::optional<Answer> route(const RequestHead& request) {
   return check_upgrade(request);
 }
 
+// Reads the next request's head into `reader` and takes it from `buffer`; none when the
+// connection ended or what came is not a head to answer.
+asio::awaitable<std::optional<HeadRead>> read_head(beast::tcp_stream& stream,
+                                                   beast::flat_buffer& buffer,
+                                                   RequestHeadReader& reader) {
+  for (;;) {
+    HeadRead head = reader.put(buffer.data());
+    if (head.status == HeadStatus::complete) {
+      buffer.consume(head.used);
+      co_return head;
+    }
+    const std::size_t room = beast::read_size(buffer, 65536);
+    if (head.status == HeadStatus::refused || room == 0)
+      co_return std::nullopt;
+    auto [ec, n] = co_await stream.async_read_some(buffer.prepare(room), as_tuple);
+    if (ec)
+      co_return std::nullopt;
+    buffer.commit(n);
+  }
+}
+
 // Reads and forgets the rest of a request's body.
 asio::awaitable<bool> discard_body(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                                   http::request_parser<http::buffer_body>& parser) {
+                                   RequestParser& parser) {
   char scratch[8192];
   while (!parser.is_done()) {
     parser.get().body().data = scratch;
@@ -142,11 +165,11 @@ asio::awaitable<bool> serve_requests(beast::tcp_stream& stream, beast::flat_buff
 
   for (;;) {
     stream.expires_after(REQUEST_TIMEOUT);
-    http::request_parser<http::buffer_body> parser;
-    parser.body_limit(boost::none);  // bodies are read only to be dropped
-    auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, as_tuple);
-    if (ec)
+    RequestHeadReader reader;
+    auto head = co_await read_head(stream, buffer, reader);
+    if (!head)
       co_return false;
+    RequestParser& parser = reader.parser();
     const RequestHead& request = parser.get().base();
     if (request.version() != 10 && request.version() != 11)
       co_return false;
@@ -164,7 +187,7 @@ asio::awaitable<bool> serve_requests(beast::tcp_stream& stream, beast::flat_buff
     // waiting for it. Any other body is read over after the answer.
     const bool body_pending = !parser.is_done();
     const bool keep_alive =
-        parser.keep_alive() &&
+        !head->connection_unread && parser.keep_alive() &&
         !(body_pending && beast::iequals(request[http::field::expect], "100-continue"));
     answer->keep_alive(keep_alive);
     if (request.method() == http::verb::head)

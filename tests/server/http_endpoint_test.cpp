@@ -148,6 +148,62 @@ TEST(HttpEndpoint, HeaderValuesAreCheckedLoosely) {
   }
 }
 
+// The parser takes Connection and Proxy-Connection for lists of tokens; values that are none
+// still get the answer of the check they fail, and the connection ends after it.
+TEST(HttpEndpoint, ConnectionValuesThatAreNoListAreCheckedAsSent) {
+  TestServer server;
+  const std::string upgrade_rest =
+      "Upgrade: websocket\r\nSec-WebSocket-Key: x\r\nSec-WebSocket-Version: 13\r\n";
+  const struct {
+    std::string head;
+    unsigned status;
+    std::string body;
+  } cases[] = {
+      {"GET /ws HTTP/1.1\r\nConnection: upgrade\xff\r\n" + upgrade_rest, 400,
+       "Connection header did not include 'upgrade'"},  // not UTF-8
+      {"GET /ws HTTP/1.1\r\nConnection: upgrade;q=1\r\n", 400,
+       "`Upgrade` header did not include 'websocket'"},  // check 2 passes, check 3 fails
+      {"GET /ws HTTP/1.1\r\nConnection: upgrade;q=1\r\n" + upgrade_rest, 101, ""},
+      // Of repeated ones the first counts, also across a folded line.
+      {"GET /ws HTTP/1.1\r\nX-Folded: a\r\n b\r\nConnection: close\r\n"
+       "Connection: upgrade;q=1\r\n" +
+           upgrade_rest,
+       400, "Connection header did not include 'upgrade'"},
+      {"GET /ws HTTP/1.1\r\nConnection: upgrade;q=1\r\nConnection: close\r\n" + upgrade_rest, 101,
+       ""},
+      {"GET /ws HTTP/1.1\r\nConnection: Upgrade\r\nProxy-Connection: a;b\r\n" + upgrade_rest, 101,
+       ""},
+      {"GET / HTTP/1.1\r\nConnection: a;b\r\n", 404, ""},
+      {"POST /ws HTTP/1.1\r\nConnection: a;b\r\nContent-Length: 0\r\n", 405, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    RawClient client(server.port());
+    client.send(request(c.head));
+    auto answer = client.answer(c.status == 101);
+    EXPECT_EQ(answer.result_int(), c.status);
+    if (c.status == 101)
+      continue;
+    EXPECT_EQ(answer.body(), c.body);
+    EXPECT_EQ(answer[http::field::connection], "close");
+    EXPECT_EQ(client.rest(), "");
+  }
+}
+
+TEST(HttpEndpoint, HeadsWithOtherFaultsBesideSuchAValueGetNoAnswer) {
+  TestServer server;
+  const std::string heads[] = {
+      "GET /ws HTTP/1.1\r\nConnection: a;b\r\nContent-Length: x\r\n",
+      "GET /ws HTTP/1.1\r\nConnection: upgrade\x01\r\n",  // a control byte is no value at all
+  };
+  for (const auto& head : heads) {
+    SCOPED_TRACE(head);
+    RawClient client(server.port());
+    client.send(request(head));
+    EXPECT_EQ(client.rest(), "");
+  }
+}
+
 TEST(HttpEndpoint, Http2PrefaceIsClosedWithoutAnswer) {
   TestServer server;
   RawClient client(server.port());
