@@ -1,9 +1,6 @@
-// The upgrade checks over any request head the HTTP parser takes: every head gets one of the
+// The upgrade checks over any request head the server reads: every head gets one of the
 // checks' answers or passes them all, and a head that passes gets a well-formed handshake.
 
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -11,6 +8,7 @@
 #include <utility>
 
 #include "fuzz_check.hpp"
+#include "server/request_head.hpp"
 #include "server/upgrade_check.hpp"
 
 namespace {
@@ -30,14 +28,13 @@ const std::set<std::pair<unsigned, std::string>> kRefusals = {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vantorelle::server;
-  http::request_parser<http::empty_body> parser;
-  parser.eager(false);
-  boost::beast::error_code ec;
-  parser.put(boost::asio::buffer(data, size), ec);
-  if (ec || !parser.is_header_done()) {
-    return 0;  // refused or unfinished by the HTTP parser; never reaches the checks
+  RequestHeadReader reader;
+  const HeadRead read = reader.put(boost::asio::buffer(data, size));
+  if (read.status != HeadStatus::complete) {
+    return 0;  // refused or unfinished; never reaches the checks
   }
-  const RequestHead& head = parser.get().base();
+  FUZZ_CHECK(read.used <= size);
+  const RequestHead& head = reader.parser().get().base();
   if (auto refusal = check_upgrade(head)) {
     FUZZ_CHECK(kRefusals.contains({refusal->result_int(), refusal->body()}));
     FUZZ_CHECK((*refusal)[http::field::content_type] == "text/plain; charset=utf-8");
