@@ -12,6 +12,11 @@ if(VANTORELLE_SANITIZE)
       list(APPEND sanitize_flags -fno-sanitize=function)
     endif()
   endif()
+  if(VANTORELLE_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ warns at each of Asio's fenced blocks that ThreadSanitizer does not model fences. The
+    # handlers they guard pass between threads through the loops' locks, which it does see.
+    list(APPEND sanitize_flags -Wno-tsan)
+  endif()
   target_compile_options(project_options INTERFACE ${sanitize_flags})
   target_link_options(project_options INTERFACE ${sanitize_flags})
 endif()

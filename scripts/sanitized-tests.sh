@@ -5,6 +5,8 @@
 #   scripts/sanitized-tests.sh SET...         both
 # Sets:
 #   asan  AddressSanitizer and UndefinedBehaviorSanitizer (g++), every native test
+#   tsan  ThreadSanitizer (g++), the tests of the server, the runtime, the broadcast and the
+#         commands: the code that runs on more than one thread
 # The program and the benchmarks are left out: the trees hold the core and its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +21,13 @@ configure_set() {
       export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1}"
       export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
       ;;
+    tsan)
+      sanitize=thread
+      tests=(-R '^(HttpEndpoint|Listener|ManyPhones|Pairing|PairingAddresses|ParseClientMessage|PhoneSession|Robustness|Runtime|Broadcast|AppState|Commands)\.')
+      export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1}"
+      ;;
     *)
-      echo "sanitized-tests.sh: no set named '$1' (asan)" >&2
+      echo "sanitized-tests.sh: no set named '$1' (asan, tsan)" >&2
       exit 2
       ;;
   esac
