@@ -105,7 +105,8 @@ TEST(Robustness, GarbageConnectionsLeaveTheServerWhole) {
 
   EXPECT_TRUE(descriptors_back_to(descriptors)) << open_descriptors() << " > " << descriptors;
   malloc_trim(0);
-  const std::size_t grown = mallinfo2().uordblks - std::min(heap, mallinfo2().uordblks);
+  const std::size_t now = mallinfo2().uordblks;
+  const std::size_t grown = now - std::min(heap, now);
   EXPECT_LT(grown, 4u << 20) << "heap grew by " << grown << " bytes";
 
   auto phone = server.pair();
