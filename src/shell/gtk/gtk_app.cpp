@@ -126,8 +126,9 @@ void GtkApp::start() {
   GtkWindow* window = main_window_->gtk_window();
   // Closing window `main` ends the program, and so does the quit shortcut.
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  // Destroyed by another client, there is nothing left to close: end here, as a close would.
-  on_destroyed_by_other_client(GTK_WIDGET(window), [] { end_process(EXIT_SUCCESS); });
+  // Destroyed by another client, there is nothing left to close: the loop is left as a close
+  // leaves it, and the process ends the same way.
+  on_destroyed_by_other_client(GTK_WIDGET(window), [] { gtk_main_quit(); });
   GtkAccelGroup* accelerators = gtk_accel_group_new();
   gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags{},
                           g_cclosure_new(G_CALLBACK(on_quit_shortcut), nullptr, nullptr));

@@ -32,6 +32,8 @@ GdkFilterReturn filter_destroy_notify(GdkXEvent* native, GdkEvent* /*event*/, gp
   // A window GTK destroyed itself is already marked destroyed when its notice arrives.
   if (xevent->type == DestroyNotify && xevent->xdestroywindow.window == watched_xid.load() &&
       !gdk_window_is_destroyed(watch->window)) {
+    // Until the program has ended, GTK may still draw into the window it thinks it has.
+    seen_gone = true;
     watch->on_destroyed();
     return GDK_FILTER_REMOVE;
   }
@@ -41,9 +43,10 @@ GdkFilterReturn filter_destroy_notify(GdkXEvent* native, GdkEvent* /*event*/, gp
 // A request made between the other client's destroy and the handling of its notice fails on a
 // window that is gone, and so do the requests that build on it (a picture of a pixmap that could
 // not be made). Xlib reads those errors before GDK has seen the notice queued ahead of them. The
-// first error that names the window as missing proves the notice is already in: from then on
-// every error is dropped here, where Xlib unpacks it, until the notice ends the program. An error
-// handler would not do: GDK swaps in its own while one of its error traps is open.
+// first error that names the window as missing proves the notice is already in, and so does the
+// notice itself: from then on every error is dropped here, where Xlib unpacks it, until the
+// program has ended. An error handler would not do: GDK swaps in its own while one of its error
+// traps is open.
 Bool drop_errors_once_gone(Display* display, XErrorEvent* error, xError* wire) {
   if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
       error->resourceid == watched_xid.load()) {

@@ -12,10 +12,11 @@
 namespace vantorelle::shell::gtk {
 
 /// Calls `on_destroyed` (main thread) as soon as the X server reports that another client
-/// destroyed `toplevel`'s X window, before GTK reacts to it; `on_destroyed` is expected to end
-/// the process. The X errors that the same destroy causes before that report is handled are
-/// dropped instead of ending the program. Call once, after gtk_init; the watch lasts for the
-/// rest of the process.
+/// destroyed `toplevel`'s X window; GTK never sees that report, so it does not tear the widgets
+/// down. `on_destroyed` is expected to end the program (leaving the main loop will do). The X
+/// errors that the destroy causes, before its report is handled and after, are dropped instead
+/// of ending the program. Call once, after gtk_init; the watch lasts for the rest of the
+/// process.
 void on_destroyed_by_other_client(GtkWidget* toplevel, std::function<void()> on_destroyed);
 
 }  // namespace vantorelle::shell::gtk
