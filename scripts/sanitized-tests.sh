@@ -5,8 +5,8 @@
 #   scripts/sanitized-tests.sh SET...         both
 # Sets:
 #   asan  AddressSanitizer and UndefinedBehaviorSanitizer (g++), every native test
-#   tsan  ThreadSanitizer (g++), the tests of the server, the runtime, the broadcast and the
-#         commands: the code that runs on more than one thread
+#   tsan  ThreadSanitizer (g++), the tests of the server, the runtime, the broadcast, the
+#         commands and the child runners: the code that runs on more than one thread
 # The program and the benchmarks are left out: the trees hold the core and its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +23,7 @@ configure_set() {
       ;;
     tsan)
       sanitize=thread
-      tests=(-R '^(HttpEndpoint|Listener|ManyPhones|Pairing|PairingAddresses|ParseClientMessage|PhoneSession|Robustness|Runtime|Broadcast|AppState|Commands)\.')
+      tests=(-R '^(HttpEndpoint|Listener|ManyPhones|Pairing|PairingAddresses|ParseClientMessage|PhoneSession|Robustness|Runtime|Broadcast|AppState|Commands|RunChild|RunButton|ToolRunners)\.')
       export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1}"
       ;;
     *)
