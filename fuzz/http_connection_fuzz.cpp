@@ -29,33 +29,13 @@
 #include "config/default_config.hpp"
 #include "fuzz_check.hpp"
 #include "server/http_connection.hpp"
+#include "support/fake_shell.hpp"
 
 namespace {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using namespace vantorelle;
-
-// The application as the server sees it: the shared state, nothing else.
-class NoHotkeys : public shell::HotkeyService {
- public:
-  Status register_hotkey(std::string_view, Handler) override { return make_error("none"); }
-  Status unregister_all() override { return {}; }
-};
-
-class ServerOnlyApp : public shell::AppHandle {
- public:
-  std::shared_ptr<shell::Window> get_window(std::string_view) override { return nullptr; }
-  std::shared_ptr<shell::Window> main_window() override { return nullptr; }
-  Result<std::filesystem::path> app_config_dir() override { return make_error("none"); }
-  void run_on_main_thread(std::function<void()>) override {}
-  void hide_app() override {}
-  void show_app() override {}
-  shell::HotkeyService& hotkeys() override { return hotkeys_; }
-
- private:
-  NoHotkeys hotkeys_;
-};
 
 constexpr const char* PAIRING_CODE = "123456";
 constexpr std::string_view TEXT = "text/plain; charset=utf-8";
@@ -65,7 +45,7 @@ shell::AppPtr make_app() {
   Config board = default_config();
   board.settings.remote = {true, PAIRING_CODE};
   auto [sender, first_receiver] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-  auto app = std::make_shared<ServerOnlyApp>();
+  auto app = std::make_shared<fakes::FakeApp>();
   app->managed().manage(std::make_shared<AppState>("/nonexistent/config.json", sender, board));
   return app;
 }
