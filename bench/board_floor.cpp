@@ -22,8 +22,8 @@
 #include <string>
 
 #include "common/runtime.hpp"
+#include "config/config_frame.hpp"
 #include "config/config_json.hpp"
-#include "server/server_message.hpp"
 
 namespace {
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "board_floor: %s: %s\n", argv[2], board.error().c_str());
     return 1;
   }
-  auto frame = std::make_shared<const std::string>(vantorelle::server::config_message(*board));
+  auto frame = std::make_shared<const std::string>(vantorelle::config_frame(*board));
   auto& runtime = vantorelle::process_runtime();
   tcp::acceptor listener(runtime.listen_executor());
   boost::system::error_code ec;

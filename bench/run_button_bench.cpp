@@ -72,8 +72,7 @@ void BM_RunButtonOpen(benchmark::State& state) {
     config.pages.push_back(std::move(page));
   }
   auto app = std::make_shared<BenchApp>();
-  auto [sender, receiver] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-  app->managed().manage(std::make_shared<AppState>("", std::move(sender), std::move(config)));
+  app->managed().manage(std::make_shared<AppState>("", std::move(config)));
   shell::AppPtr handle = app;
   for (auto _ : state) {
     Status status = run_button(handle, "b4-19");

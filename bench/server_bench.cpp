@@ -45,15 +45,16 @@ using bench::use_true_tools;
 // The server as the program runs it, presses through the real runner; lives for the process.
 struct BenchServer {
   BenchServer() : app(std::make_shared<fakes::FakeApp>()) {
-    auto [sender, first] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-    state = std::make_shared<AppState>("/nonexistent/config.json", sender, test_board());
+    state = std::make_shared<AppState>("/nonexistent/config.json", test_board());
     app->managed().manage(state);
     auto listener = server::open_listener(process_runtime().listen_executor(), loopback(0));
     port = listener->local_endpoint().port();
     server::SessionOptions options;
     options.press = [](const shell::AppPtr& a, std::string_view id) { return run_button(a, id); };
     asio::co_spawn(listener->get_executor(),
-                   server::accept_connections(std::move(*listener), app, options), asio::detached);
+                   server::accept_connections(std::move(*listener), app, options,
+                                              std::make_shared<server::ConnectionSet>()),
+                   asio::detached);
   }
   std::shared_ptr<fakes::FakeApp> app;
   std::shared_ptr<AppState> state;
@@ -171,9 +172,9 @@ void BM_SaveToThousandPhones(benchmark::State& state) {
   // Each session subscribes just after sending the board.
   while (bench_server().state->config_updates.receiver_count() < FAN_OUT)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const std::string save = server::config_message(test_board());
+  const std::string save = config_frame(test_board());
   timed_loop(state, [&] {
-    (void)bench_server().state->config_updates.send(save);
+    (void)bench_server().state->config_updates.send({save, PAIRING_CODE});
     for (auto& p : phones)
       if (p->read().kind != Frame::Kind::text)
         state.SkipWithError("save lost");
@@ -190,7 +191,7 @@ void BM_ThousandTcpWritesFloor(benchmark::State& state) {
     peers.back().connect(acceptor.local_endpoint());
     ends.push_back(acceptor.accept());
   }
-  const std::string save = server::config_message(test_board());
+  const std::string save = config_frame(test_board());
   std::string back(save.size(), '\0');
   timed_loop(state, [&] {
     for (auto& e : ends)
@@ -250,13 +251,14 @@ int serve_for_parent(std::string_view kind) {
   std::shared_ptr<AppState> state;
   if (kind == "phones") {
     app = std::make_shared<fakes::FakeApp>();
-    auto [sender, first] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-    state = std::make_shared<AppState>("/nonexistent/config.json", sender, test_board());
+    state = std::make_shared<AppState>("/nonexistent/config.json", test_board());
     app->managed().manage(state);
     server::SessionOptions options;
     options.press = [](const shell::AppPtr&, std::string_view) -> Status { return {}; };
     auto loop = listener->get_executor();
-    asio::co_spawn(loop, server::accept_connections(std::move(*listener), app, options),
+    asio::co_spawn(loop,
+                   server::accept_connections(std::move(*listener), app, options,
+                                              std::make_shared<server::ConnectionSet>()),
                    asio::detached);
   } else {
     auto loop = listener->get_executor();

@@ -44,9 +44,8 @@ constexpr std::string_view TEXT = "text/plain; charset=utf-8";
 shell::AppPtr make_app() {
   Config board = default_config();
   board.settings.remote = {true, PAIRING_CODE};
-  auto [sender, first_receiver] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
   auto app = std::make_shared<fakes::FakeApp>();
-  app->managed().manage(std::make_shared<AppState>("/nonexistent/config.json", sender, board));
+  app->managed().manage(std::make_shared<AppState>("/nonexistent/config.json", board));
   return app;
 }
 

@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <optional>
 
 #include "app/app_context.hpp"
 #include "app/setup_app.hpp"
 #include "commands/dispatch_command.hpp"
+#include "common/failure_report.hpp"
+#include "common/open_files.hpp"
 #include "embedded_ui/embedded_ui.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/x11_hotkeys.hpp"
@@ -24,6 +27,7 @@ constexpr std::size_t CONTEXT_STACK_SIZE = 8 * 1024 * 1024;
 
 struct ContextJob {
   std::optional<shell::AppContext> context;
+  std::exception_ptr failure;
 };
 
 void* build_context(void* data) {
@@ -32,6 +36,7 @@ void* build_context(void* data) {
     job->context.emplace(make_app_context(embedded_ui_files()));
   } catch (...) {
     job->context.reset();
+    job->failure = std::current_exception();
   }
   return nullptr;
 }
@@ -51,7 +56,7 @@ shell::AppContext make_context_on_thread() {
   }
   pthread_join(thread, nullptr);
   if (!job.context) {
-    std::cerr << "Vantorelle: the application context failed during creation" << std::endl;
+    report_exception("アプリケーションの定義の作成", job.failure);
     std::exit(kStartFailure);
   }
   return std::move(*job.context);
@@ -62,6 +67,8 @@ shell::AppContext make_context_on_thread() {
 /// thread. Does not return: the process ends inside the loop, or with status 101 when the
 /// application cannot start.
 [[noreturn]] void run_app() {
+  // Before anything opens descriptors: every phone holds one.
+  raise_open_files_limit();
   shell::gtk::ShellBuilder shell;
   shell.hotkey_service(std::make_unique<shell::gtk::X11Hotkeys>());
   shell.native_dialogs();

@@ -4,7 +4,6 @@
 #include <boost/asio/detached.hpp>
 #include <memory>
 
-#include "common/broadcast.hpp"
 #include "common/runtime.hpp"
 #include "config/app_state.hpp"
 #include "config/config_file.hpp"
@@ -20,10 +19,7 @@ Status setup_app(const shell::AppPtr& app) {
   }
   LoadedBoard board = load_board_at_start(*config_dir);
 
-  auto [config_updates, first_receiver] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-  { auto dropped = std::move(first_receiver); }  // no phone listens yet
-  app->managed().manage(
-      std::make_shared<AppState>(board.config_path, std::move(config_updates), board.config));
+  app->managed().manage(std::make_shared<AppState>(board.config_path, board.config));
 
   apply_settings(app, board.config);
   if (auto window = app->main_window()) {

@@ -32,9 +32,7 @@ Status save_config(const shell::AppPtr& app, const Config& config) {
     return written;
   state->replace_config(config);
   apply_settings(app, config);
-  const nlohmann::json message = {{"type", "config"}, {"config", config_to_value(config)}};
-  // Without a connected phone there is no receiver; saving does not depend on one.
-  (void)state->config_updates.send(json_to_text(message));
+  state->publish_config(config);
   return {};
 }
 

@@ -27,8 +27,8 @@ struct BroadcastCore {
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t capacity = 0;
-  std::deque<std::shared_ptr<const std::string>> kept;  // the newest `capacity` messages
-  std::uint64_t next_seq = 0;                           // sequence number of the next send
+  std::deque<SharedMessage> kept;  // the newest `capacity` messages
+  std::uint64_t next_seq = 0;      // sequence number of the next send
   std::uint64_t next_wait_id = 1;
   std::size_t senders = 0;
   // `next_seq` and whether no sender is left, for readers without the lock.
@@ -60,41 +60,37 @@ void complete_all(Waits& waits) {
     w->complete({});
 }
 
-}  // namespace detail
-
-std::pair<BroadcastSender, BroadcastReceiver> make_broadcast(std::size_t capacity) {
-  auto core = std::make_shared<detail::BroadcastCore>();
+std::pair<UntypedSender, UntypedReceiver> make_untyped_broadcast(std::size_t capacity) {
+  auto core = std::make_shared<BroadcastCore>();
   core->capacity = capacity == 0 ? 1 : capacity;
   core->senders = 1;
-  BroadcastSender sender(core);
-  BroadcastReceiver receiver(core, 0);
+  UntypedSender sender(core);
+  UntypedReceiver receiver(core, 0);
   return {std::move(sender), std::move(receiver)};
 }
 
 // Sender.
 
-BroadcastSender::BroadcastSender(std::shared_ptr<detail::BroadcastCore> core)
-    : core_(std::move(core)) {}
+UntypedSender::UntypedSender(std::shared_ptr<BroadcastCore> core) : core_(std::move(core)) {}
 
-BroadcastSender::BroadcastSender(const BroadcastSender& other) : core_(other.core_) {
+UntypedSender::UntypedSender(const UntypedSender& other) : core_(other.core_) {
   if (core_) {
     std::lock_guard lock(core_->mutex);
     ++core_->senders;
   }
 }
 
-BroadcastSender& BroadcastSender::operator=(const BroadcastSender& other) {
+UntypedSender& UntypedSender::operator=(const UntypedSender& other) {
   if (this != &other) {
-    BroadcastSender copy(other);
+    UntypedSender copy(other);
     *this = std::move(copy);
   }
   return *this;
 }
 
-BroadcastSender::BroadcastSender(BroadcastSender&& other) noexcept
-    : core_(std::move(other.core_)) {}
+UntypedSender::UntypedSender(UntypedSender&& other) noexcept : core_(std::move(other.core_)) {}
 
-BroadcastSender& BroadcastSender::operator=(BroadcastSender&& other) noexcept {
+UntypedSender& UntypedSender::operator=(UntypedSender&& other) noexcept {
   if (this != &other) {
     release();
     core_ = std::move(other.core_);
@@ -102,16 +98,16 @@ BroadcastSender& BroadcastSender::operator=(BroadcastSender&& other) noexcept {
   return *this;
 }
 
-BroadcastSender::~BroadcastSender() {
+UntypedSender::~UntypedSender() {
   release();
 }
 
-void BroadcastSender::release() {
+void UntypedSender::release() {
   if (!core_)
     return;
   // Moved out first: the core may go with this last reference, after the lock is released.
   auto core = std::move(core_);
-  detail::Waits waits;
+  Waits waits;
   {
     std::lock_guard lock(core->mutex);
     if (--core->senders == 0) {
@@ -119,55 +115,54 @@ void BroadcastSender::release() {
       waits = core->take_waits();
     }
   }
-  detail::complete_all(waits);
+  complete_all(waits);
 }
 
-Status BroadcastSender::send(std::string message) const {
-  detail::Waits waits;
+Status UntypedSender::send(SharedMessage message) const {
+  Waits waits;
   {
     std::lock_guard lock(core_->mutex);
     if (core_->slots.empty())
       return make_error("no receivers");
-    core_->kept.push_back(std::make_shared<const std::string>(std::move(message)));
+    core_->kept.push_back(std::move(message));
     if (core_->kept.size() > core_->capacity)
       core_->kept.pop_front();
     ++core_->next_seq;
     core_->published.store(core_->next_seq, std::memory_order_release);
     waits = core_->take_waits();
   }
-  detail::complete_all(waits);
+  complete_all(waits);
   return {};
 }
 
-BroadcastReceiver BroadcastSender::subscribe() const {
+UntypedReceiver subscribe(const std::shared_ptr<BroadcastCore>& core) {
   std::uint64_t next;
   {
-    std::lock_guard lock(core_->mutex);
-    next = core_->next_seq;
+    std::lock_guard lock(core->mutex);
+    next = core->next_seq;
   }
-  return BroadcastReceiver(core_, next);
+  return UntypedReceiver(core, next);
 }
 
-std::size_t BroadcastSender::receiver_count() const {
+std::size_t UntypedSender::receiver_count() const {
   std::lock_guard lock(core_->mutex);
   return core_->slots.size();
 }
 
 // Receiver.
 
-BroadcastReceiver::BroadcastReceiver(std::shared_ptr<detail::BroadcastCore> core,
-                                     std::uint64_t next)
-    : core_(std::move(core)), slot_(std::make_shared<detail::BroadcastSlot>()) {
+UntypedReceiver::UntypedReceiver(std::shared_ptr<BroadcastCore> core, std::uint64_t next)
+    : core_(std::move(core)), slot_(std::make_shared<BroadcastSlot>()) {
   std::lock_guard lock(core_->mutex);
   // A receiver made under the lock that also guards sends starts exactly at the next send.
   slot_->next = std::max(next, core_->next_seq);
   core_->slots.insert(slot_.get());
 }
 
-BroadcastReceiver::BroadcastReceiver(BroadcastReceiver&& other) noexcept
+UntypedReceiver::UntypedReceiver(UntypedReceiver&& other) noexcept
     : core_(std::move(other.core_)), slot_(std::move(other.slot_)) {}
 
-BroadcastReceiver& BroadcastReceiver::operator=(BroadcastReceiver&& other) noexcept {
+UntypedReceiver& UntypedReceiver::operator=(UntypedReceiver&& other) noexcept {
   if (this != &other) {
     release();
     core_ = std::move(other.core_);
@@ -176,14 +171,14 @@ BroadcastReceiver& BroadcastReceiver::operator=(BroadcastReceiver&& other) noexc
   return *this;
 }
 
-BroadcastReceiver::~BroadcastReceiver() {
+UntypedReceiver::~UntypedReceiver() {
   release();
 }
 
-void BroadcastReceiver::release() {
+void UntypedReceiver::release() {
   if (!core_)
     return;
-  std::unique_ptr<detail::BroadcastWait> wait;
+  std::unique_ptr<BroadcastWait> wait;
   {
     std::lock_guard lock(core_->mutex);
     core_->slots.erase(slot_.get());
@@ -195,7 +190,7 @@ void BroadcastReceiver::release() {
   slot_.reset();
 }
 
-SharedBroadcastItem BroadcastReceiver::try_recv_shared() {
+UntypedItem UntypedReceiver::try_recv() {
   std::lock_guard lock(core_->mutex);
   auto& next = slot_->next;
   const std::uint64_t oldest = core_->oldest_seq();
@@ -212,26 +207,14 @@ SharedBroadcastItem BroadcastReceiver::try_recv_shared() {
   return core_->kept[next++ - oldest];
 }
 
-bool BroadcastReceiver::has_news() const {
+bool UntypedReceiver::has_news() const {
   // `next` is changed only by this receiver's own calls.
   return slot_->next != core_->published.load(std::memory_order_acquire) ||
          core_->ended.load(std::memory_order_acquire);
 }
 
-BroadcastItem BroadcastReceiver::try_recv() {
-  SharedBroadcastItem item = try_recv_shared();
-  // Copied outside the lock: a board may be large and many receivers read it.
-  if (auto* text = std::get_if<std::shared_ptr<const std::string>>(&item))
-    return std::string(**text);
-  if (auto* lagged = std::get_if<Lagged>(&item))
-    return *lagged;
-  if (std::holds_alternative<Closed>(item))
-    return Closed{};
-  return Empty{};
-}
-
-std::uint64_t BroadcastReceiver::start_wait(std::unique_ptr<detail::BroadcastWait> wait) {
-  std::unique_ptr<detail::BroadcastWait> replaced;
+std::uint64_t UntypedReceiver::start_wait(std::unique_ptr<BroadcastWait> wait) {
+  std::unique_ptr<BroadcastWait> replaced;
   std::uint64_t id = 0;
   {
     std::lock_guard lock(core_->mutex);
@@ -248,10 +231,9 @@ std::uint64_t BroadcastReceiver::start_wait(std::unique_ptr<detail::BroadcastWai
   return id;
 }
 
-void BroadcastReceiver::abort_wait(const std::shared_ptr<detail::BroadcastCore>& core,
-                                   const std::shared_ptr<detail::BroadcastSlot>& slot,
-                                   std::uint64_t id) {
-  std::unique_ptr<detail::BroadcastWait> wait;
+void UntypedReceiver::abort_wait(const std::shared_ptr<BroadcastCore>& core,
+                                 const std::shared_ptr<BroadcastSlot>& slot, std::uint64_t id) {
+  std::unique_ptr<BroadcastWait> wait;
   {
     std::lock_guard lock(core->mutex);
     if (slot->wait && slot->wait_id == id)
@@ -261,10 +243,10 @@ void BroadcastReceiver::abort_wait(const std::shared_ptr<detail::BroadcastCore>&
     wait->complete(boost::asio::error::operation_aborted);
 }
 
-void BroadcastReceiver::cancel_wait() {
+void UntypedReceiver::cancel_wait() {
   if (!core_)
     return;
-  std::unique_ptr<detail::BroadcastWait> wait;
+  std::unique_ptr<BroadcastWait> wait;
   {
     std::lock_guard lock(core_->mutex);
     wait = std::move(slot_->wait);
@@ -273,28 +255,10 @@ void BroadcastReceiver::cancel_wait() {
     wait->complete(boost::asio::error::operation_aborted);
 }
 
-boost::asio::awaitable<BroadcastItem> BroadcastReceiver::recv() {
-  auto executor = co_await boost::asio::this_coro::executor;
-  for (;;) {
-    BroadcastItem item = try_recv();
-    if (!std::holds_alternative<Empty>(item))
-      co_return item;
-    auto [ec] = co_await async_wait(executor, boost::asio::as_tuple(boost::asio::use_awaitable));
-    if (ec == boost::asio::error::operation_aborted) {
-      // Cancelled by the caller: nothing was taken from the channel.
-      throw boost::system::system_error(ec);
-    }
-  }
+void UntypedReceiver::wait_blocking() {
+  std::unique_lock lock(core_->mutex);
+  core_->changed.wait(lock, [&] { return core_->ready(*slot_); });
 }
 
-BroadcastItem BroadcastReceiver::recv_blocking() {
-  for (;;) {
-    BroadcastItem item = try_recv();
-    if (!std::holds_alternative<Empty>(item))
-      return item;
-    std::unique_lock lock(core_->mutex);
-    core_->changed.wait(lock, [&] { return core_->ready(*slot_); });
-  }
-}
-
+}  // namespace detail
 }  // namespace vantorelle

@@ -6,6 +6,8 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <chrono>
 
+#include "common/failure_report.hpp"
+
 namespace vantorelle {
 namespace {
 
@@ -134,12 +136,13 @@ Runtime::Runtime(std::size_t loops) {
     loops_.push_back(std::make_unique<Loop>());
   for (auto& loop : loops_) {
     loop->thread = std::thread([&context = loop->context] {
-      // A handler that throws must not take its loop with it.
+      // A handler that throws must not take its loop with it, nor pass without a trace.
       for (;;) {
         try {
           context.run();
           return;
         } catch (...) {
+          report_exception("イベントループ", std::current_exception());
         }
       }
     });

@@ -11,6 +11,7 @@
 
 #include "common/broadcast.hpp"
 #include "config/board.hpp"
+#include "config/config_frame.hpp"
 
 namespace vantorelle {
 
@@ -22,15 +23,14 @@ inline constexpr std::uint16_t REMOTE_PORT = 47321;
 /// Guarded state. Lock order: `pairing_failures` before `current_config`, released in reverse.
 /// Neither lock is held across file access, a child process, a send or a wait.
 struct AppState {
-  AppState(std::filesystem::path config_path, BroadcastSender config_updates, Config config)
-      : config_path(std::move(config_path)),
-        config_updates(std::move(config_updates)),
-        current_config(std::move(config)) {}
+  /// The state of the board `config` read from `config_path`, with a configuration broadcast
+  /// of CONFIG_BROADCAST_CAPACITY that no phone listens to yet.
+  AppState(std::filesystem::path config_path, Config config);
 
   /// Full path of config.json; set at creation, never changed.
   const std::filesystem::path config_path;
   /// Publishes each saved board to the connected phones.
-  BroadcastSender config_updates;
+  BroadcastSender<ConfigUpdate> config_updates;
 
   std::mutex current_config_mutex;
   Config current_config;
@@ -42,6 +42,8 @@ struct AppState {
   Config config_snapshot();
   /// Replaces the board with `config` (copied before the lock is taken).
   void replace_config(Config config);
+  /// Publishes the saved board `config` to the connected phones; without one, nothing is kept.
+  void publish_config(const Config& config);
 };
 
 }  // namespace vantorelle

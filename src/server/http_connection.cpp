@@ -142,7 +142,6 @@ asio::awaitable<void> hand_over(tcp::socket socket, std::string received, shell:
   // The stream keeps its layers in one place for its whole life, moved or not.
   if (end)
     end->watch(&beast::get_lowest_layer(ws));
-  ws.read_message_max(MAX_PHONE_MESSAGE);
   // Every message goes out as one frame: the socket keeps Nagle's algorithm on.
   ws.auto_fragment(false);
   ws.set_option(
@@ -151,7 +150,7 @@ asio::awaitable<void> hand_over(tcp::socket socket, std::string received, shell:
   auto [ec] = co_await ws.async_accept(opening_request(), as_tuple);
   ws.next_layer().swallow_writes(false);
   if (!ec)
-    co_await handle_socket(std::move(ws), std::move(app), std::move(options));
+    co_await handle_socket(std::move(ws), std::move(app), std::move(options), end);
   if (end)
     end->watch(nullptr);
 }

@@ -14,12 +14,10 @@
 
 namespace vantorelle::server {
 
-/// The largest message, and so the largest frame, a phone may send.
-inline constexpr std::size_t MAX_PHONE_MESSAGE = 16 * 1024 * 1024;
-
 /// Serves the connection to its end, on the socket's executor, which must run its handlers one
 /// at a time (one loop's thread, or a strand). Any connected stream socket will do, a socket
-/// pair too. `end`, when given, learns which socket carries the connection.
+/// pair too. `end`, when given, learns which socket carries the connection and when its phone
+/// has paired.
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
                                               shell::AppPtr app, SessionOptions options,
                                               std::shared_ptr<ConnectionEnd> end = nullptr);

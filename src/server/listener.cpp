@@ -1,5 +1,7 @@
 #include "server/listener.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "common/failure_report.hpp"
 #include "common/runtime.hpp"
 #include "common/system_error.hpp"
 #include "server/freed_memory.hpp"
@@ -23,6 +26,34 @@ using boost::system::error_code;
 
 constexpr int LISTEN_BACKLOG = 128;
 constexpr std::chrono::seconds ACCEPT_PAUSE{1};
+
+// A phone that leaves without a word (out of range, battery out) must not hold its session for
+// ever: after this long without a sign of life the connection is probed, and given up when the
+// probes go unanswered or sent data stays unacknowledged for KEEPALIVE_GIVE_UP. A live phone
+// pings every 15 seconds, so it never gets there.
+constexpr int KEEPALIVE_IDLE_SECONDS = 30;
+constexpr int KEEPALIVE_INTERVAL_SECONDS = 10;
+constexpr int KEEPALIVE_PROBES = 3;
+constexpr unsigned KEEPALIVE_GIVE_UP_MS =
+    (KEEPALIVE_IDLE_SECONDS + KEEPALIVE_INTERVAL_SECONDS * KEEPALIVE_PROBES) * 1000;
+
+void keep_alive(int fd) {
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+#if defined(TCP_KEEPIDLE)
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &KEEPALIVE_IDLE_SECONDS, sizeof(int));
+#elif defined(TCP_KEEPALIVE)
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPALIVE, &KEEPALIVE_IDLE_SECONDS, sizeof(int));
+#endif
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &KEEPALIVE_INTERVAL_SECONDS, sizeof(int));
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &KEEPALIVE_PROBES, sizeof(int));
+#ifdef TCP_USER_TIMEOUT
+  // Probes are sent only while nothing is unacknowledged: forwarded saves to a phone that is
+  // gone would otherwise be retried for a quarter of an hour.
+  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &KEEPALIVE_GIVE_UP_MS,
+               sizeof KEEPALIVE_GIVE_UP_MS);
+#endif
+}
 
 bool concerns_one_connection(const error_code& ec) {
   return ec == asio::error::connection_aborted || ec == asio::error::connection_reset ||
@@ -65,6 +96,7 @@ asio::awaitable<std::tuple<error_code, tcp::socket>> accept_close_on_exec(
     const int fd = ::accept4(listener.native_handle(), reinterpret_cast<sockaddr*>(&peer), &size,
                              SOCK_CLOEXEC);
     if (fd >= 0) {
+      keep_alive(fd);
       error_code ec;
       tcp::socket socket(socket_executor);
       socket.assign(peer.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
@@ -95,9 +127,9 @@ asio::awaitable<void> accept_connections(tcp::acceptor listener, shell::AppPtr a
     auto [ec, socket] = co_await accept_close_on_exec(listener, runtime_executor());
     if (!ec) {
       auto loop = socket.get_executor();
-      std::shared_ptr<ConnectionEnd> end;
-      if (connections && !(end = connections->add(loop)))
-        continue;  // the set is closing: the socket goes with this pass
+      std::shared_ptr<ConnectionEnd> end = connections->add(loop);
+      if (!end)
+        continue;  // refused: the socket goes with this pass
       // Started on its own loop, so that what the connection allocates comes from that
       // thread's memory, and what is freed when it ends can go back to the system together.
       freed->connection_started();
@@ -106,9 +138,10 @@ asio::awaitable<void> accept_connections(tcp::acceptor listener, shell::AppPtr a
             auto loop = socket.get_executor();
             asio::co_spawn(
                 loop, serve_connection(std::move(socket), std::move(app), std::move(options), end),
-                [connections, end, freed](std::exception_ptr) {
-                  if (connections)
-                    connections->remove(end);
+                [connections, end, freed](std::exception_ptr failure) {
+                  if (failure)
+                    report_exception("電話との接続", failure);
+                  connections->remove(end);
                   freed->connection_ended();
                 });
           });

@@ -28,9 +28,10 @@ accept_close_on_exec(boost::asio::ip::tcp::acceptor& listener,
 
 /// Accepts connections until the listener is closed or the task cancelled. A failure that
 /// concerns one connection is skipped; any other pauses accepting for a second. Each connection
-/// is kept in `connections` while it lasts, when given.
-boost::asio::awaitable<void> accept_connections(
-    boost::asio::ip::tcp::acceptor listener, shell::AppPtr app, SessionOptions options,
-    std::shared_ptr<ConnectionSet> connections = nullptr);
+/// is kept in `connections` while it lasts, within its limits. Accepted sockets probe a peer
+/// that has gone silent and end a connection it no longer answers.
+boost::asio::awaitable<void> accept_connections(boost::asio::ip::tcp::acceptor listener,
+                                                shell::AppPtr app, SessionOptions options,
+                                                std::shared_ptr<ConnectionSet> connections);
 
 }  // namespace vantorelle::server

@@ -7,8 +7,8 @@
 
 namespace vantorelle::server {
 
-Status check_pairing(AppState& state, std::string_view code,
-                     std::chrono::steady_clock::time_point now) {
+Result<std::string> check_pairing(AppState& state, std::string_view code,
+                                  std::chrono::steady_clock::time_point now) {
   std::lock_guard failures_lock(state.pairing_failures_mutex);
   auto& failures = state.pairing_failures;
   std::erase_if(failures, [&](auto at) { return now - at >= PAIRING_FAILURE_WINDOW; });
@@ -21,12 +21,12 @@ Status check_pairing(AppState& state, std::string_view code,
     return make_error("Mac 側で「iPhone から操作」がオフになっています");
   if (trim_white_space(code) != remote.code) {
     failures.push_back(now);
-    return make_error("ペアリングコードが違います");
+    return make_error(std::string(WRONG_CODE));
   }
-  return {};
+  return remote.code;
 }
 
-Status check_pairing(AppState& state, std::string_view code) {
+Result<std::string> check_pairing(AppState& state, std::string_view code) {
   return check_pairing(state, code, std::chrono::steady_clock::now());
 }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "common/broadcast.hpp"
 #include "common/runtime.hpp"
 #include "config/app_state.hpp"
+#include "config/config_frame.hpp"
 #include "server/client_message.hpp"
 #include "server/pairing.hpp"
 #include "server/server_message.hpp"
@@ -35,9 +37,21 @@ constexpr auto as_tuple = asio::as_tuple(use_awaitable);
 // A read buffer that one large message grew past this is given back after that message.
 constexpr std::size_t KEPT_READ_BUFFER = 64 * 1024;
 
-bool remote_enabled(AppState& state) {
+// Why a paired session may go on no longer, if it may not: the pairing code was renewed, or
+// remote operation was switched off.
+std::optional<std::string_view> session_refusal(AppState& state, const std::string& code) {
   std::lock_guard lock(state.current_config_mutex);
-  return state.current_config.settings.remote.enabled;
+  const RemoteSettings& remote = state.current_config.settings.remote;
+  if (remote.code != code)
+    return WRONG_CODE;
+  if (!remote.enabled)
+    return REMOTE_SWITCHED_OFF;
+  return std::nullopt;
+}
+
+bool code_renewed(AppState& state, const std::string& code) {
+  std::lock_guard lock(state.current_config_mutex);
+  return state.current_config.settings.remote.code != code;
 }
 
 enum class Step { go_on, skip_check, leave };
@@ -49,18 +63,29 @@ enum class Step { go_on, skip_check, leave };
 class Session {
  public:
   Session(PhoneSocket socket, shell::AppPtr app, SessionOptions options,
-          std::shared_ptr<AppState> state)
+          std::shared_ptr<AppState> state, ConnectionEnd* end)
       : ws_(std::move(socket)),
         app_(std::move(app)),
         options_(std::move(options)),
         state_(std::move(state)),
+        end_(end),
         wake_(ws_.get_executor(), 1),
         hello_timer_(ws_.get_executor()) {}
 
-  // To the session's end; returns only when no callback of it is left pending.
+  // To the session's end; returns, or throws what the session threw, only when no callback of
+  // it is left pending.
   asio::awaitable<void> run() {
-    co_await pair_and_serve();
+    std::exception_ptr failure;
+    try {
+      co_await pair_and_serve();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure)
+      drop();
     co_await finish();
+    if (failure)
+      std::rethrow_exception(failure);  // told by whoever started the connection
   }
 
  private:
@@ -69,7 +94,8 @@ class Session {
   asio::awaitable<void> pair_and_serve();
   asio::awaitable<std::optional<ClientMessage>> first_message();
   asio::awaitable<void> serve();
-  asio::awaitable<Step> forward(SharedBroadcastItem item);
+  asio::awaitable<Step> forward(SharedBroadcastItem<ConfigUpdate> item);
+  asio::awaitable<Step> refuse(std::string_view text);
   asio::awaitable<Step> answer_phone();
   asio::awaitable<Step> press(const Run& run);
 
@@ -112,6 +138,8 @@ class Session {
   shell::AppPtr app_;
   SessionOptions options_;
   std::shared_ptr<AppState> state_;
+  ConnectionEnd* end_;
+  std::string code_;                                    // the pairing code the phone paired with
   asio::experimental::channel<void(error_code)> wake_;  // holds one wake-up, so none is lost
   asio::steady_timer hello_timer_;
   int pending_ = 0;  // callbacks started and not run yet
@@ -124,8 +152,8 @@ class Session {
   bool hello_late_ = false;
 
   // The saves' side: at most one item taken from the subscription but not handled yet.
-  std::optional<BroadcastReceiver> saves_;
-  std::optional<SharedBroadcastItem> save_;
+  std::optional<BroadcastReceiver<ConfigUpdate>> saves_;
+  std::optional<SharedBroadcastItem<ConfigUpdate>> save_;
   bool waiting_for_save_ = false;
 };
 
@@ -167,6 +195,8 @@ asio::awaitable<std::optional<ClientMessage>> Session::first_message() {
   ws_.control_callback([this](websocket::frame_type, beast::string_view) { drop(); });
   // Nothing goes out before the hello: a malformed frame gets no Close frame from the layer.
   ws_.next_layer().swallow_writes(true);
+  // What a stranger sends is read only as far as a hello can go.
+  ws_.read_message_max(MAX_HELLO_MESSAGE);
   ++pending_;
   hello_timer_.expires_after(options_.hello_timeout);
   hello_timer_.async_wait([this](error_code ec) {
@@ -197,19 +227,28 @@ asio::awaitable<void> Session::pair_and_serve() {
     co_return;
   }
 
-  Status paired = check_pairing(*state_, hello->code);
+  Result<std::string> paired = check_pairing(*state_, hello->code);
   if (!paired) {
-    const std::string refusal = error_message(paired.error());
-    co_await send(refusal);
+    co_await refuse(paired.error());
     co_await close();
     co_return;
   }
+  code_ = std::move(*paired);
+  if (end_)
+    end_->paired();
+  ws_.read_message_max(MAX_PHONE_MESSAGE);
 
   {
     // Copied under the lock, written out after it is released.
     Config config = state_->config_snapshot();
+    if (config.settings.remote.code != code_) {
+      // Renewed between the check and the copy: the new code is not the phone's to see.
+      co_await refuse(WRONG_CODE);
+      co_await close();
+      co_return;
+    }
     auto frame = options_.frames ? options_.frames->frame(config)
-                                 : std::make_shared<const std::string>(config_message(config));
+                                 : std::make_shared<const std::string>(config_frame(config));
     if (!co_await send(*frame)) {
       drop();
       co_return;
@@ -229,7 +268,7 @@ asio::awaitable<void> Session::serve() {
 
   for (;;) {
     if (!save_ && saves_->has_news()) {
-      SharedBroadcastItem item = saves_->try_recv_shared();
+      SharedBroadcastItem<ConfigUpdate> item = saves_->try_recv_shared();
       if (!std::holds_alternative<Empty>(item))
         save_ = std::move(item);
     }
@@ -250,7 +289,7 @@ asio::awaitable<void> Session::serve() {
     Step step;
     // Both ready: either, with equal chances, afresh in every pass.
     if (save_ && (heard_ == Heard::nothing || coin(random))) {
-      SharedBroadcastItem item = std::move(*save_);
+      SharedBroadcastItem<ConfigUpdate> item = std::move(*save_);
       save_.reset();
       step = co_await forward(std::move(item));
     } else {
@@ -260,18 +299,27 @@ asio::awaitable<void> Session::serve() {
       co_return;
     if (step == Step::skip_check)
       continue;
-    if (!remote_enabled(*state_)) {
-      const std::string switched_off = error_message(REMOTE_SWITCHED_OFF);
-      co_await send(switched_off);
+    if (auto refusal = session_refusal(*state_, code_)) {
+      co_await refuse(*refusal);
       co_return;
     }
   }
 }
 
-asio::awaitable<Step> Session::forward(SharedBroadcastItem item) {
-  if (auto* text = std::get_if<std::shared_ptr<const std::string>>(&item)) {
-    std::shared_ptr<const std::string> kept = *text;  // shared with the other phones
-    co_return co_await send(*kept) ? Step::go_on : Step::leave;
+// Sends the refusal; a failed send changes nothing, the session ends in any case.
+asio::awaitable<Step> Session::refuse(std::string_view text) {
+  const std::string refusal = error_message(text);
+  co_await send(refusal);
+  co_return Step::leave;
+}
+
+asio::awaitable<Step> Session::forward(SharedBroadcastItem<ConfigUpdate> item) {
+  if (auto* update = std::get_if<std::shared_ptr<const ConfigUpdate>>(&item)) {
+    std::shared_ptr<const ConfigUpdate> kept = *update;  // shared with the other phones
+    // A board with a renewed code is for the phones that pair with it, not for this one.
+    if (kept->code != code_)
+      co_return co_await refuse(WRONG_CODE);
+    co_return co_await send(kept->frame) ? Step::go_on : Step::leave;
   }
   if (std::holds_alternative<Lagged>(item))
     co_return Step::skip_check;
@@ -292,8 +340,12 @@ asio::awaitable<Step> Session::answer_phone() {
   release_received();
   if (!message)
     co_return Step::go_on;
-  if (auto* run = std::get_if<Run>(&*message))
+  if (auto* run = std::get_if<Run>(&*message)) {
+    // A phone locked out by a renewed code presses nothing, even before the save reaches it.
+    if (code_renewed(*state_, code_))
+      co_return co_await refuse(WRONG_CODE);
     co_return co_await press(*run);
+  }
   if (std::holds_alternative<Ping>(*message))
     co_return co_await send(pong_) ? Step::go_on : Step::leave;
   // A second hello is ignored.
@@ -313,14 +365,15 @@ asio::awaitable<Step> Session::press(const Run& run) {
 
 }  // namespace
 
-asio::awaitable<void> handle_socket(PhoneSocket socket, shell::AppPtr app, SessionOptions options) {
+asio::awaitable<void> handle_socket(PhoneSocket socket, shell::AppPtr app, SessionOptions options,
+                                    ConnectionEnd* end) {
   std::shared_ptr<AppState> state = app ? app->state<AppState>() : nullptr;
   if (!state) {
     error_code ignored;
     beast::get_lowest_layer(socket).close(ignored);
     co_return;
   }
-  Session session(std::move(socket), std::move(app), std::move(options), std::move(state));
+  Session session(std::move(socket), std::move(app), std::move(options), std::move(state), end);
   co_await session.run();
 }
 

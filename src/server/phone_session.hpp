@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "server/connection_set.hpp"
 #include "server/phone_socket.hpp"
 #include "server/server_message.hpp"
 #include "shell/app_handle.hpp"
@@ -34,8 +35,8 @@ struct SessionOptions {
 
 /// The session of one phone, on the socket's executor, whose handlers must run one at a time.
 /// Returns when the connection ended and nothing of the session is left pending; reports
-/// nothing outward.
+/// nothing outward but to `end`, when given, that the phone has paired.
 boost::asio::awaitable<void> handle_socket(PhoneSocket socket, shell::AppPtr app,
-                                           SessionOptions options);
+                                           SessionOptions options, ConnectionEnd* end = nullptr);
 
 }  // namespace vantorelle::server

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "actions/run_button.hpp"
+#include "common/open_files.hpp"
 #include "common/runtime.hpp"
 #include "config/app_state.hpp"
 #include "server/listener.hpp"
@@ -27,10 +28,12 @@ boost::asio::awaitable<void> run_remote_server(shell::AppPtr app) {
   }
   SessionOptions options;
   options.press = [](const shell::AppPtr& a, std::string_view id) { return run_button(a, id); };
+  auto connections = std::make_shared<ConnectionSet>(server_limits(open_files_limit()));
   try {
-    co_await asio::co_spawn(
-        executor, accept_connections(std::move(*listener), std::move(app), std::move(options)),
-        asio::use_awaitable);
+    co_await asio::co_spawn(executor,
+                            accept_connections(std::move(*listener), std::move(app),
+                                               std::move(options), std::move(connections)),
+                            asio::use_awaitable);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Vantorelle: リモートサーバーが止まりました: %s\n", e.what());
   }

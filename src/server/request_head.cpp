@@ -1,5 +1,6 @@
 #include "server/request_head.hpp"
 
+#include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <string>
@@ -23,6 +24,22 @@ void make_parser(std::optional<RequestParser>& parser) {
   parser->body_limit(boost::none);
 }
 
+// A byte of a token (RFC 9110): what a method is made of.
+bool is_token_char(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+    return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Whether `bytes` can still begin a request line: a method token, then a blank.
+bool may_begin_request(std::string_view bytes) {
+  const std::size_t blank = bytes.find(' ');
+  if (blank == 0)
+    return false;
+  const std::string_view method = bytes.substr(0, blank);
+  return std::all_of(method.begin(), method.end(), is_token_char);
+}
+
 // The headers the parser reads as lists of tokens, refusing the whole head when one is none.
 bool read_as_list(std::string_view name) {
   return boost::beast::iequals(name, "connection") ||
@@ -37,6 +54,9 @@ RequestHeadReader::RequestHeadReader() {
 
 HeadRead RequestHeadReader::put(boost::asio::const_buffer received) {
   const std::string_view bytes(static_cast<const char*>(received.data()), received.size());
+  // Bytes that can no longer become a request are not waited on for the rest of the head.
+  if (!may_begin_request(bytes))
+    return {HeadStatus::refused};
   // The parser is given the head only once it is whole, so that when it refuses, every byte
   // of the head is still at hand.
   const std::size_t end = bytes.find(HEAD_END, searched_ < 3 ? 0 : searched_ - 3);

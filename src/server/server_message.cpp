@@ -1,17 +1,14 @@
 #include "server/server_message.hpp"
 
+#include "common/json_text.hpp"
 #include "common/text.hpp"
-#include "config/config_json.hpp"
+#include "config/config_frame.hpp"
 
 namespace vantorelle::server {
 
-// nlohmann's default object is an ordered map, so every object is written with sorted keys.
+// nlohmann's default object is a sorted map, so every object is written with sorted keys.
 std::string json_message(const nlohmann::json& value) {
   return json_to_text(value);
-}
-
-std::string config_message(const Config& config) {
-  return json_message({{"config", config_to_value(config)}, {"type", "config"}});
 }
 
 std::shared_ptr<const std::string> ConfigFrameCache::frame(const Config& board) {
@@ -20,7 +17,7 @@ std::shared_ptr<const std::string> ConfigFrameCache::frame(const Config& board) 
     if (frame_ && board_ == board)
       return frame_;
   }
-  auto written = std::make_shared<const std::string>(config_message(board));
+  auto written = std::make_shared<const std::string>(config_frame(board));
   std::lock_guard lock(mutex_);
   board_ = board;
   frame_ = written;

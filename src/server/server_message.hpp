@@ -17,14 +17,11 @@ namespace vantorelle::server {
 /// The compact text of `value`, keys sorted at every level.
 std::string json_message(const nlohmann::json& value);
 
-/// {"config":<the board>,"type":"config"}
-std::string config_message(const Config& config);
-
 /// The config frame of the board phones last paired with, so that phones pairing with the same
 /// board share one text instead of each writing its own. Safe to use from any thread.
 class ConfigFrameCache {
  public:
-  /// `config_message(board)`, written only when the board differs from the last one asked for.
+  /// `config_frame(board)`, written only when the board differs from the last one asked for.
   std::shared_ptr<const std::string> frame(const Config& board);
 
  private:

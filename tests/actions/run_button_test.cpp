@@ -66,8 +66,7 @@ class ScopedEnv {
 class RunButton : public ::testing::Test {
  protected:
   RunButton() {
-    auto [sender, receiver] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-    state_ = std::make_shared<AppState>("/nonexistent/config.json", std::move(sender), Config{});
+    state_ = std::make_shared<AppState>("/nonexistent/config.json", Config{});
     app_->managed().manage(state_);
     app_->on_call = [this](const std::string& call) { tools_.log_event(call); };
     for (const char* tool : {"osascript", "open", "pbcopy", "pbpaste"})

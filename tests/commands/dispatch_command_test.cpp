@@ -61,10 +61,9 @@ class Commands : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "commands-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
-    auto [tx, first] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
     board_ = default_config();
     ASSERT_TRUE(write_config(dir_ / "config.json", board_));
-    state_ = std::make_shared<AppState>(dir_ / "config.json", tx, board_);
+    state_ = std::make_shared<AppState>(dir_ / "config.json", board_);
     app_->managed().manage(state_);
     phone_.emplace(state_->config_updates.subscribe());
   }
@@ -80,7 +79,7 @@ class Commands : public ::testing::Test {
   Config board_;
   std::shared_ptr<AppState> state_;
   std::shared_ptr<fakes::FakeApp> app_ = std::make_shared<fakes::FakeApp>();
-  std::optional<BroadcastReceiver> phone_;
+  std::optional<BroadcastReceiver<ConfigUpdate>> phone_;
 };
 
 TEST_F(Commands, PlatformLoadAndPairingCode) {
@@ -113,9 +112,10 @@ TEST_F(Commands, SaveWritesReplacesAppliesAndPublishes) {
   EXPECT_EQ(call("load_config").body, config_to_json(next, false));
   EXPECT_FALSE(app_->window->always_on_top);
   EXPECT_EQ(app_->hotkey_service.registered.count("Alt+KeyK"), 1u);
-  const std::string expected =
-      "{\"config\":" + json_to_text(config_to_value(next)) + ",\"type\":\"config\"}";
-  EXPECT_EQ(phone_->try_recv(), BroadcastItem(expected));
+  // The frame a phone receives, with the code the board holds.
+  const std::string expected = config_frame(next);
+  EXPECT_EQ(phone_->try_recv(),
+            BroadcastItem<ConfigUpdate>(ConfigUpdate{expected, next.settings.remote.code}));
   EXPECT_TRUE(expected.starts_with("{\"config\":{\"grid\":{\"cols\":5,\"rows\":3},\"pages\":"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(Commands, FailedWriteChangesNothing) {
   EXPECT_THAT(saved.body, MatchesRegex("\"Is a directory \\(os error 21\\)\""));
   EXPECT_EQ(read_file(dir_ / "config.json"), before);
   EXPECT_EQ(call("load_config").body, config_to_json(board_, false));
-  EXPECT_EQ(phone_->try_recv(), BroadcastItem(Empty{}));
+  EXPECT_EQ(phone_->try_recv(), BroadcastItem<ConfigUpdate>(Empty{}));
   EXPECT_EQ(app_->hotkey_service.registered.count(board_.settings.toggleHotkey), 1u);
 }
 

@@ -105,6 +105,18 @@ TEST(Runtime, EachLoopRunsOnOneThreadOfItsOwn) {
   EXPECT_EQ(all.size(), runtime.loop_count());
 }
 
+TEST(Runtime, AHandlerThatThrowsIsToldAndItsLoopGoesOn) {
+  Runtime runtime(1);
+  ::testing::internal::CaptureStderr();
+  asio::post(runtime.executor(0), [] { throw std::runtime_error("handler failed"); });
+  std::promise<void> next;
+  asio::post(runtime.executor(0), [&next] { next.set_value(); });
+  ASSERT_EQ(next.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  runtime.stop();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Vantorelle: イベントループで例外が起きました: handler failed\n");
+}
+
 TEST(Runtime, StopLetsRunningJobsEndAndJoinsEveryThread) {
   // A first thread of the process can start helpers of its own (a sanitizer's): count after it.
   std::thread([] {}).join();

@@ -271,9 +271,7 @@ TEST(Listener, ListeningAndAcceptedSocketsAreCloseOnExec) {
 
 TEST(HttpEndpoint, ServesOneWholeConnectionOverASocketPair) {
   auto app = std::make_shared<fakes::FakeApp>();
-  auto [sender, first] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-  app->managed().manage(
-      std::make_shared<AppState>("/nonexistent/config.json", sender, test_board()));
+  app->managed().manage(std::make_shared<AppState>("/nonexistent/config.json", test_board()));
   int ends[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
 
@@ -295,7 +293,7 @@ TEST(HttpEndpoint, ServesOneWholeConnectionOverASocketPair) {
     beast::flat_buffer buffer;
     ws.write(asio::buffer(std::string(R"({"type":"hello","code":"123456"})")));
     ws.read(buffer);
-    EXPECT_EQ(beast::buffers_to_string(buffer.data()), server::config_message(test_board()));
+    EXPECT_EQ(beast::buffers_to_string(buffer.data()), config_frame(test_board()));
     buffer.clear();
     ws.write(asio::buffer(std::string(R"({"type":"ping"})")));
     ws.read(buffer);

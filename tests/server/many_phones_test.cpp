@@ -80,10 +80,10 @@ TEST(ManyPhones, EachGetsEverySaveInOrderOrTheNewestKeptAfterALag) {
   for (std::uint32_t version = 1; version <= SAVES; ++version) {
     Config board = test_board();
     board.version = version;
-    saves.push_back(server::config_message(board));
+    saves.push_back(config_frame(board));
   }
   for (const auto& save : saves)
-    ASSERT_TRUE(server.state().config_updates.send(save));
+    ASSERT_TRUE(server.state().config_updates.send({save, PAIRING_CODE}));
 
   std::vector<beast::flat_buffer> buffers(PHONES);
   std::vector<std::vector<int>> got(PHONES);

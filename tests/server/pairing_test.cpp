@@ -13,7 +13,7 @@ constexpr const char* TOO_MANY = "失敗が続いたため、1 分ほど待っ�
 constexpr const char* SWITCHED_OFF = "Mac 側で「iPhone から操作」がオフになっています";
 
 struct Pairing : ::testing::Test {
-  Pairing() : state("/nonexistent", make_broadcast(16).first, board(true, "123456")) {}
+  Pairing() : state("/nonexistent", board(true, "123456")) {}
 
   static Config board(bool enabled, std::string code) {
     Config c;
@@ -21,7 +21,7 @@ struct Pairing : ::testing::Test {
     return c;
   }
   std::string check(std::string_view code, Clock::time_point at) {
-    Status s = check_pairing(state, code, at);
+    auto s = check_pairing(state, code, at);
     return s ? "accepted" : s.error();
   }
 

@@ -6,6 +6,7 @@
 
 #include "common/runtime.hpp"
 #include "server/http_connection.hpp"
+#include "server/pairing.hpp"
 #include "server/phone_session.hpp"
 #include "test_server.hpp"
 
@@ -40,6 +41,15 @@ void expect_dropped(PhoneClient& phone) {
   EXPECT_EQ(kind_name(f.kind), std::string("dropped")) << f.text;
 }
 
+const std::string RESULT_OK_HELD = R"({"buttonId":"held","error":null,"ok":true,"type":"result"})";
+
+// Sends a press of `id` that runs until the test releases it; true once it runs.
+bool start_held_press(TestServer& server, PhoneClient& phone, const std::string& id) {
+  server.presses().hold(id);
+  phone.send(R"({"type":"run","buttonId":")" + id + R"("})");
+  return server.presses().wait_pressed(id);
+}
+
 TEST(PhoneSession, PairedPhoneGetsTheBoardSortedAndCompact) {
   TestServer server;
   PhoneClient phone(server.port());
@@ -47,7 +57,7 @@ TEST(PhoneSession, PairedPhoneGetsTheBoardSortedAndCompact) {
   phone.send(R"({"code":" 123456\n","extra":[1,{"a":null}],"type":"hello"})");
   Frame board = phone.read();
   ASSERT_EQ(board.kind, Kind::text);
-  EXPECT_EQ(board.text, server::config_message(test_board()));
+  EXPECT_EQ(board.text, config_frame(test_board()));
   EXPECT_TRUE(board.text.starts_with(R"({"config":{"grid":{"cols":3,"rows":2},"pages":[)"))
       << board.text;
   EXPECT_TRUE(board.text.ends_with(R"("version":1},"type":"config"})")) << board.text;
@@ -156,7 +166,7 @@ TEST(PhoneSession, SwitchedOffWhileQuietForwardsTheSaveThenEnds) {
   server.set_remote(false);
   Frame forwarded = phone->read();
   ASSERT_EQ(forwarded.kind, Kind::text);
-  EXPECT_EQ(forwarded.text, server::config_message(server.state().config_snapshot()));
+  EXPECT_EQ(forwarded.text, config_frame(server.state().config_snapshot()));
   EXPECT_NE(forwarded.text.find(R"("remote":{"code":"123456","enabled":false})"),
             std::string::npos);
   expect_text(*phone, error_frame(server::REMOTE_SWITCHED_OFF));
@@ -186,7 +196,7 @@ TEST(PhoneSession, LongPressLagsThenForwardsTheSixteenNewestInOrder) {
     Config board = test_board();
     board.version = i;
     server.publish(board);
-    saves.push_back(server::config_message(board));
+    saves.push_back(config_frame(board));
   }
   server.presses().release("long");
   expect_text(*phone, R"({"buttonId":"long","error":null,"ok":true,"type":"result"})");
@@ -204,8 +214,8 @@ TEST(PhoneSession, TwoPhonesPressSideBySideAndBothGetEverySave) {
   Config board = test_board();
   board.version = 7;
   server.publish(board);
-  expect_text(*a, server::config_message(board));
-  expect_text(*b, server::config_message(board));
+  expect_text(*a, config_frame(board));
+  expect_text(*b, config_frame(board));
 
   server.presses().hold("a");
   server.presses().hold("b");
@@ -222,32 +232,113 @@ TEST(PhoneSession, TwoPhonesPressSideBySideAndBothGetEverySave) {
   expect_text(*a, R"({"buttonId":"a","error":null,"ok":true,"type":"result"})");
 }
 
-TEST(PhoneSession, OversizedFrameEndsOnlyThatSession) {
+TEST(PhoneSession, PairedPhonesMayFragmentLargeMessagesWithinTheFrameLimit) {
   TestServer server;
   auto big = server.pair();
   auto other = server.pair();
+  auto& ws = big->socket();
+  ws.write_buffer_bytes(1 << 20);
+  ws.auto_fragment(false);
+  ws.text(true);
 
-  // Exactly the limit is a message like any other (here unparsable, so ignored).
-  big->send(std::string(server::MAX_PHONE_MESSAGE, 'x'));
+  // 20 MiB in two frames of 10 MiB: read whole, no phone message, ignored.
+  const std::string ten_mib(10 << 20, 'x');
+  ws.write_some(false, asio::buffer(ten_mib));
+  ws.write_some(true, asio::buffer(ten_mib));
   big->send(PING);
   expect_text(*big, PONG);
 
-  big->socket().write_buffer_bytes(1 << 20);
-  big->send(std::string(server::MAX_PHONE_MESSAGE + 1, 'x'));
-  Frame end = big->read();
-  EXPECT_TRUE(end.kind == Kind::closed || end.kind == Kind::dropped) << kind_name(end.kind);
+  const struct {
+    const char* why;
+    std::size_t frame;
+    int frames;
+  } too_large[] = {
+      {"one frame over 16 MiB", server::MAX_PHONE_FRAME + 1, 1},
+      {"a message over 64 MiB in frames of 13 MiB", 13 << 20, 5},
+  };
+  for (const auto& c : too_large) {
+    SCOPED_TRACE(c.why);
+    auto phone = server.pair();
+    auto& socket = phone->socket();
+    socket.write_buffer_bytes(1 << 20);
+    socket.auto_fragment(false);
+    const std::string payload(c.frame, 'x');
+    beast::error_code ec;
+    for (int i = 0; i < c.frames && !ec; ++i)
+      socket.write_some(i == c.frames - 1, asio::buffer(payload), ec);
+    Frame end = phone->read();
+    EXPECT_TRUE(end.kind == Kind::closed || end.kind == Kind::dropped) << kind_name(end.kind);
+  }
 
   other->send(PING);
   expect_text(*other, PONG);
+  big->send(PING);
+  expect_text(*big, PONG);
 }
 
-const std::string RESULT_OK_HELD = R"({"buttonId":"held","error":null,"ok":true,"type":"result"})";
+TEST(PhoneSession, ARenewedCodeLocksOutThePhonesPairedWithTheOldOne) {
+  TestServer server;
+  auto old_phone = server.pair();
+  auto pressing = server.pair();
+  ASSERT_TRUE(start_held_press(server, *pressing, "held"));
 
-// Sends a press of `id` that runs until the test releases it; true once it runs.
-bool start_held_press(TestServer& server, PhoneClient& phone, const std::string& id) {
-  server.presses().hold(id);
-  phone.send(R"({"type":"run","buttonId":")" + id + R"("})");
-  return server.presses().wait_pressed(id);
+  // A save that keeps the code, then the renewal, both while the press runs.
+  Config kept = test_board();
+  kept.version = 2;
+  server.publish(kept);
+  Config renewed = test_board();
+  renewed.version = 3;
+  renewed.settings.remote.code = "654321";
+  server.publish(renewed);
+
+  // The board that kept the code is forwarded, the renewed one is not.
+  expect_text(*old_phone, config_frame(kept));
+  expect_text(*old_phone, error_frame(server::WRONG_CODE));
+  expect_closed(*old_phone);
+
+  // The check after the press already finds the code renewed.
+  server.presses().release("held");
+  expect_text(*pressing, RESULT_OK_HELD);
+  expect_text(*pressing, error_frame(server::WRONG_CODE));
+  expect_closed(*pressing);
+
+  // The new code pairs, and its phone gets the renewed board.
+  auto renewed_phone = PhoneClient::paired(server.port(), "654321");
+  renewed_phone->send(PING);
+  expect_text(*renewed_phone, PONG);
+}
+
+TEST(PhoneSession, APressAfterTheRenewalIsNotRun) {
+  TestServer server;
+  auto phone = server.pair();
+  Config renewed = test_board();
+  renewed.settings.remote.code = "654321";
+  server.state().replace_config(renewed);  // saved, its board not forwarded yet
+  phone->send(R"({"type":"run","buttonId":"b1"})");
+  expect_text(*phone, error_frame(server::WRONG_CODE));
+  expect_closed(*phone);
+  EXPECT_EQ(server.presses().times_pressed("b1"), 0);
+}
+
+TEST(PhoneSession, ASessionThatThrowsIsToldAndTheOthersAreServed) {
+  TestServer server;
+  auto failing = server.pair();
+  auto other = server.pair();
+  ::testing::internal::CaptureStderr();
+  server.presses().fail_next_copy();
+  failing->send(R"({"type":"run","buttonId":"b1"})");
+  expect_dropped(*failing);
+  other->send(PING);
+  expect_text(*other, PONG);
+  auto late = server.pair();
+  late->send(PING);
+  expect_text(*late, PONG);
+  // The line is written as the failed connection's task ends, before the server lets it go.
+  const auto limit = std::chrono::steady_clock::now() + SAFETY_LIMIT;
+  while (server.connections().size() > 2 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told, "Vantorelle: 電話との接続で例外が起きました: no memory for the press\n");
 }
 
 TEST(PhoneSession, MessagesBehindAPressAreAnsweredAfterItInOrder) {
@@ -276,7 +367,7 @@ TEST(PhoneSession, ASaveDuringAPressIsForwardedAfterTheResult) {
   server.publish(board);
   server.presses().release("held");
   expect_text(*phone, RESULT_OK_HELD);
-  expect_text(*phone, server::config_message(board));
+  expect_text(*phone, config_frame(board));
   phone->send(PING);
   expect_text(*phone, PONG);
 }
@@ -299,7 +390,7 @@ TEST(PhoneSession, ASaveAndAMessageReadyTogetherAreTakenInEitherOrder) {
     server.publish(board);
     server.presses().release(id);
     expect_text(*phone, R"({"buttonId":")" + id + R"(","error":null,"ok":true,"type":"result"})");
-    const std::string save = server::config_message(board);
+    const std::string save = config_frame(board);
     Frame first = phone->read();
     Frame second = phone->read();
     if (first.text == PONG && second.text == save) {
@@ -331,7 +422,7 @@ TEST(PhoneSession, APhoneThatStopsReadingHoldsOnlyItsOwnSession) {
   for (std::uint32_t version = 1; version <= 8; ++version) {
     big.version = version;
     server.publish(big);
-    saves.push_back(server::config_message(big));
+    saves.push_back(config_frame(big));
   }
   for (auto& phone : others) {
     for (const auto& save : saves) {

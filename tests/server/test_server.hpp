@@ -4,6 +4,7 @@
 // board of its own and presses that the test controls.
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -70,6 +71,17 @@ class FakePresses {
     held_.erase(id);
     changed_.notify_all();
   }
+  /// The next copy of the server's press fails, as one that runs out of memory would.
+  void fail_next_copy() { fail_next_copy_ = true; }
+  void copied() {
+    if (fail_next_copy_.exchange(false))
+      throw std::runtime_error("no memory for the press");
+  }
+
+  int times_pressed(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(pressed_.begin(), pressed_.end(), id));
+  }
   /// Waits until `id` was pressed `times` times.
   bool wait_pressed(const std::string& id, int times = 1) {
     std::unique_lock lock(mutex_);
@@ -83,15 +95,25 @@ class FakePresses {
   std::condition_variable changed_;
   std::vector<std::string> pressed_;
   std::set<std::string> held_;
+  std::atomic<bool> fail_next_copy_{false};
+};
+
+/// The server's press as its sessions copy it, one copy for each press.
+struct TestPress {
+  explicit TestPress(std::shared_ptr<FakePresses> p) : presses(std::move(p)) {}
+  TestPress(const TestPress& other) : presses(other.presses) { presses->copied(); }
+  Status operator()(const shell::AppPtr&, std::string_view id) const { return presses->press(id); }
+  std::shared_ptr<FakePresses> presses;
 };
 
 class TestServer {
  public:
   explicit TestServer(Config board = test_board(),
-                      std::chrono::steady_clock::duration hello_timeout = server::HELLO_TIMEOUT)
-      : app_(std::make_shared<fakes::FakeApp>()) {
-    auto [sender, first_receiver] = make_broadcast(CONFIG_BROADCAST_CAPACITY);
-    state_ = std::make_shared<AppState>("/nonexistent/config.json", sender, std::move(board));
+                      std::chrono::steady_clock::duration hello_timeout = server::HELLO_TIMEOUT,
+                      server::ConnectionLimits limits = {})
+      : app_(std::make_shared<fakes::FakeApp>()),
+        connections_(std::make_shared<server::ConnectionSet>(limits)) {
+    state_ = std::make_shared<AppState>("/nonexistent/config.json", std::move(board));
     app_->managed().manage(state_);
 
     auto listener = server::open_listener(process_runtime().listen_executor(), loopback(0));
@@ -102,9 +124,7 @@ class TestServer {
 
     server::SessionOptions options;
     options.hello_timeout = hello_timeout;
-    options.press = [presses = presses_](const shell::AppPtr&, std::string_view id) {
-      return presses->press(id);
-    };
+    options.press = TestPress(presses_);
     asio::co_spawn(
         executor_,
         server::accept_connections(std::move(*listener), app_, std::move(options), connections_),
@@ -135,12 +155,13 @@ class TestServer {
     return phone;
   }
   AppState& state() { return *state_; }
+  server::ConnectionSet& connections() { return *connections_; }
   FakePresses& presses() { return *presses_; }
 
-  /// What saving a board does on the broadcast: its config frame, sorted and compact.
+  /// What saving a board does to the state and the broadcast.
   void publish(const Config& board) {
     state_->replace_config(board);
-    (void)state_->config_updates.send(server::config_message(board));
+    state_->publish_config(board);
   }
   void set_remote(bool enabled) {
     Config board = state_->config_snapshot();
@@ -154,7 +175,7 @@ class TestServer {
   std::shared_ptr<FakePresses> presses_ = std::make_shared<FakePresses>();
   std::shared_ptr<std::promise<void>> done_ = std::make_shared<std::promise<void>>();
   asio::cancellation_signal stop_;
-  std::shared_ptr<server::ConnectionSet> connections_ = std::make_shared<server::ConnectionSet>();
+  std::shared_ptr<server::ConnectionSet> connections_;
   asio::any_io_executor executor_;
   std::uint16_t port_ = 0;
 };

@@ -1,0 +1,16 @@
+#pragma once
+
+// The process's limit of open descriptors.
+
+#include <cstddef>
+
+namespace vantorelle {
+
+/// Raises the soft limit of open descriptors as far as the hard limit allows, so that the
+/// program can serve many phones; answers the soft limit now in force.
+std::size_t raise_open_files_limit();
+
+/// The soft limit of open descriptors in force.
+std::size_t open_files_limit();
+
+}  // namespace vantorelle
