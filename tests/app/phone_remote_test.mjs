@@ -247,4 +247,36 @@ describe("the phone against the program", { timeout: 120000 }, () => {
     assert.equal(await phone.evaluate(() => document.documentElement.classList.contains("dark")), true);
     assert.deepEqual(pageErrors, []);
   });
+
+  it("is locked out by a renewed code, never sees it, and pairs when it is typed", async () => {
+    // Every frame the phone receives from now on, by socket; the reload opens a new one.
+    const received = new Map();
+    phone.on("websocket", (ws) => {
+      received.set(ws, []);
+      ws.on("framereceived", (frame) => received.get(ws).push(String(frame.payload)));
+    });
+    await phone.reload();
+    await until(async () => (await statusText()) === "接続中切断", "connected after the reload");
+    const oldSockets = [...received.keys()];
+
+    await desktop.click('button[aria-label="編集する"]');
+    await desktop.waitFor("window.innerWidth === 860");
+    await desktop.click('button[aria-label="設定"]');
+    await desktop.click('button[aria-label="コードを作り直す"]');
+    const savedCode = () => JSON.parse(readFileSync(join(home.env.XDG_CONFIG_HOME, "app.vantorelle.desktop", "config.json"), "utf8")).settings.remote.code;
+    const renewed = await until(() => (savedCode() !== CODE ? savedCode() : null), "the renewed code saved");
+
+    await phone.getByText("ペアリングコードが違います").waitFor();
+    assert.deepEqual([await phone.locator("#host").inputValue(), await phone.locator("#code").inputValue()], ["127.0.0.1", CODE]);
+    const seen = oldSockets.flatMap((ws) => received.get(ws));
+    assert.ok(seen.some((frame) => frame.includes('"type":"config"')), "the old socket's frames were recorded");
+    assert.ok(!seen.some((frame) => frame.includes(renewed)), `a frame with the renewed code reached the phone: ${seen.join("\n")}`);
+    assert.equal(seen.at(-1), '{"message":"ペアリングコードが違います","type":"error"}');
+
+    await phone.locator("#code").fill(renewed);
+    await phone.getByRole("button", { name: "つなぐ" }).tap();
+    await until(async () => (await statusText()) === "接続中切断", "paired with the renewed code");
+    await phone.getByRole("button", { name: "Fresh" }).waitFor();
+    assert.deepEqual(pageErrors, []);
+  });
 });
