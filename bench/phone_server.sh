@@ -7,8 +7,9 @@
 # In a private network namespace (port 47321 is the program's) on a virtual display of its own,
 # in this order: the benchmark's loopback floor; the connection floor (build/bench/board_floor:
 # Beast's handshake, then the board for the first text, nothing else) under the servers' connect
-# case; the Node peer beside the program. ROUNDS (default 5) and the benchmark's other settings
-# pass through. Needs root (unshare) and a build in build/.
+# case; the Node peer beside the program; with BEFORE set to another build of the program (an
+# earlier one, say), that build beside this one. ROUNDS (default 5) and the benchmark's other
+# settings pass through. Needs root (unshare) and a build in build/.
 set -euo pipefail
 self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 cd "$(dirname "$self")/.."
@@ -44,6 +45,11 @@ case "${1:-}" in
     OUT=$OUT/compare LABEL_A=node LABEL_B=app ./compare.sh \
       'node $BENCH/peer_server.mjs --port $PORT --board $BOARD --spawn /bin/true' \
       '$BENCH/app_server.sh'
+    if [ -n "${BEFORE:-}" ]; then
+      # shellcheck disable=SC2016
+      OUT=$OUT/before LABEL_A=before LABEL_B=app ./compare.sh \
+        'VANTORELLE_APP=$BEFORE $BENCH/app_server.sh' '$BENCH/app_server.sh'
+    fi
     echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
     exit 0
     ;;
@@ -51,7 +57,7 @@ esac
 
 BENCH=$(cd "${1:?usage: bench/phone_server.sh BENCH_DIR [OUT]}" && pwd)
 OUT=${2:-$BENCH/results/phone-server-$(date +%Y%m%d-%H%M%S)}
-export BENCH OUT ROUNDS=${ROUNDS:-5}
+export BENCH OUT ROUNDS=${ROUNDS:-5} BEFORE=${BEFORE:-}
 export VANTORELLE_APP=$PWD/build/src/vantorelle BOARD_FLOOR=$PWD/build/bench/board_floor
 if [ ! -x "$VANTORELLE_APP" ] || [ ! -x "$BOARD_FLOOR" ]; then
   echo "build first: scripts/build.sh" >&2

@@ -14,8 +14,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from phone import Phone  # noqa: E402
-from program_home import make_home  # noqa: E402
+from phone import Phone, socket_ended  # noqa: E402
+from program_home import make_home, one_page_board  # noqa: E402
 import webdriver  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
@@ -26,13 +26,7 @@ SILENT = 5000
 UPGRADE = (b"GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
            b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
 
-BOARD = {
-    "version": 1,
-    "grid": {"rows": 1, "cols": 1},
-    "pages": [{"id": "p1", "name": "ホーム", "buttons": []}],
-    "settings": {"toggleHotkey": "", "alwaysOnTop": True, "theme": "light",
-                 "remote": {"enabled": True, "code": CODE}},
-}
+BOARD = one_page_board(CODE)
 
 
 def pair():
@@ -41,19 +35,6 @@ def pair():
         return phone.pair(CODE)["type"] == "config"
     finally:
         phone.close()
-
-
-def ended(sock, timeout=10):
-    """Whether the program ends the connection (end of file or reset) within `timeout`."""
-    sock.settimeout(timeout)
-    try:
-        while sock.recv(65536):
-            pass
-        return True
-    except ConnectionResetError:
-        return True
-    except TimeoutError:
-        return False
 
 
 class Strangers(unittest.TestCase):
@@ -96,7 +77,7 @@ class Strangers(unittest.TestCase):
                     time.sleep(0.02)  # within the listen backlog, so each is accepted
             paired = sum(pair() for _ in range(26))
             self.assertEqual(paired, 26)
-            board = dict(BOARD, pages=[{"id": "p1", "name": "保存", "buttons": []}])
+            board = one_page_board(CODE, page_name="保存")
             answer = webdriver.bridge_call(self.session, "save_config", {"config": board})
             self.assertEqual(answer, {"status": 200, "body": None})
             with open(os.path.join(self.config, "config.json"), encoding="utf-8") as f:
@@ -118,7 +99,7 @@ class Strangers(unittest.TestCase):
                 self.assertTrue(answer.startswith(b"HTTP/1.1 101"))
                 s.sendall(head)
                 # Well before the 10 seconds a hello may take to come.
-                self.assertTrue(ended(s, timeout=5), "the program waits for the huge hello")
+                self.assertTrue(socket_ended(s, timeout=5), "the program waits for the huge hello")
                 with self.assertRaises(OSError):  # the rest is not read
                     s.sendall(body)
         self.assertTrue(pair())
@@ -130,7 +111,7 @@ class Strangers(unittest.TestCase):
                     socket.create_connection(("127.0.0.1", PORT)) as s:
                 s.sendall(opening)
                 # Well before the 30 seconds that a request may take.
-                self.assertTrue(ended(s, timeout=10))
+                self.assertTrue(socket_ended(s, timeout=10))
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from program_home import make_home  # noqa: E402
+from program_home import make_home, one_page_board  # noqa: E402
 import webdriver  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
@@ -22,13 +22,7 @@ PROGRAM_ADDRESS = "10.47.0.1"
 PHONE_ADDRESS = "10.47.0.2"
 VANISHED_LIMIT = 180
 
-BOARD = {
-    "version": 1,
-    "grid": {"rows": 1, "cols": 1},
-    "pages": [{"id": "p1", "name": "ホーム", "buttons": []}],
-    "settings": {"toggleHotkey": "", "alwaysOnTop": True, "theme": "light",
-                 "remote": {"enabled": True, "code": CODE}},
-}
+BOARD = one_page_board(CODE)
 
 # The phone: pairs, says so, then holds its connection and sends nothing.
 PHONE = f"""

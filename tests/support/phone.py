@@ -8,6 +8,21 @@ import socket
 import struct
 
 
+def socket_ended(sock, timeout=None):
+    """True once the peer has ended the connection (end of file or reset), false when it is
+    still open after `timeout` (or the socket's own time-out)."""
+    if timeout is not None:
+        sock.settimeout(timeout)
+    try:
+        while sock.recv(65536):
+            pass
+        return True
+    except ConnectionResetError:
+        return True
+    except TimeoutError:
+        return False
+
+
 class Phone:
     def __init__(self, host="127.0.0.1", port=47321, timeout=20):
         self.socket = socket.create_connection((host, port), timeout=timeout)
@@ -68,14 +83,7 @@ class Phone:
     def ended(self):
         """True once the server has ended the connection (end of file or reset), false when
         it is still open after the time-out."""
-        try:
-            while self.socket.recv(65536):
-                pass
-            return True
-        except ConnectionResetError:
-            return True
-        except TimeoutError:
-            return False
+        return socket_ended(self.socket)
 
     def close(self):
         self.socket.close()
