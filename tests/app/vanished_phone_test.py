@@ -1,8 +1,8 @@
 """A phone that leaves the network without a word (out of range, battery out) does not keep its
 session: the program's side of its connection ends within three minutes, whether the phone was
-idle or a save was on its way to it. The phone sits in a network namespace of its own, linked to
-the program's by a veth pair whose phone end is then taken down, so no FIN or RST ever leaves
-it. Needs root (network namespaces and links): run through private-network.sh and
+idle or an answer was on its way to it. The phones sit in a network namespace of their own,
+linked to the program's by a veth pair whose phone end is then taken down, so no FIN or RST ever
+leaves them. Needs root (network namespaces and links): run through private-network.sh and
 with-display.sh, with VANTORELLE_APP set."""
 
 import os
@@ -14,7 +14,6 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from program_home import make_home, one_page_board  # noqa: E402
-import webdriver  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
 CODE = "123456"
@@ -23,14 +22,22 @@ PHONE_ADDRESS = "10.47.0.2"
 VANISHED_LIMIT = 180
 
 BOARD = one_page_board(CODE)
+BOARD["pages"][0]["buttons"] = [
+    {"id": "slow", "row": 0, "col": 0, "label": "Slow", "icon": "globe", "color": "default",
+     "action": {"type": "open", "target": "https://example.com"}}]
+# An `open` that takes a while, so that its press is answered after the phone has gone.
+SLOW_OPEN = "#!/bin/sh\nsleep 3\n"
 
-# The phone: pairs, says so, then holds its connection and sends nothing.
+# The phone: pairs, presses the button named on its command line if any, says so, then holds
+# its connection and sends nothing more.
 PHONE = f"""
 import sys
 sys.path.insert(0, {os.path.join(HERE, "..", "support")!r})
 from phone import Phone
 phone = Phone(host={PROGRAM_ADDRESS!r}, timeout=20)
 assert phone.pair({CODE!r})["type"] == "config"
+for button in sys.argv[1:]:
+    phone.send({{"type": "run", "buttonId": button}})
 print("paired", phone.socket.getsockname()[1], flush=True)
 sys.stdin.read()
 """
@@ -67,25 +74,29 @@ class VanishedPhone(unittest.TestCase):
         ip("link", "set", "phone0", "up", netns=self.holder.pid)
         ip("link", "set", "lo", "up", netns=self.holder.pid)
 
-        _, self.config, env = make_home(BOARD, prefix="vantorelle-vanished-")
-        self.session = webdriver.Session(APP, env)
-        self.addCleanup(self.session.close)
-        self.session.wait_for("document.querySelector('main') !== null", timeout=30)
+        home, _, env = make_home(BOARD, prefix="vantorelle-vanished-")
+        tools = os.path.join(home, "tools")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "open"), "w", encoding="utf-8") as f:
+            f.write(SLOW_OPEN)
+        os.chmod(os.path.join(tools, "open"), 0o755)
+        env["PATH"] = tools + os.pathsep + env["PATH"]
+        program = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end, program)
 
-    def phone(self):
-        """A paired phone in the phone's network; answers it and its port."""
+    def phone(self, *press, quiet=False):
+        """A paired phone in the phone's network that pressed the buttons `press`; answers its
+        port."""
         phone = subprocess.Popen(
-            ["nsenter", f"--net=/proc/{self.holder.pid}/ns/net", sys.executable, "-c", PHONE],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            ["nsenter", f"--net=/proc/{self.holder.pid}/ns/net", sys.executable, "-c", PHONE,
+             *press], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL if quiet else None, text=True)
         self.addCleanup(self.end, phone)
-        deadline = time.monotonic() + 30
-        while True:
-            line = phone.stdout.readline()
-            if line.startswith("paired"):
-                return phone, int(line.split()[1])
-            if phone.poll() is not None or time.monotonic() > deadline:
-                self.fail("the phone did not pair")
-            time.sleep(0.2)
+        line = phone.stdout.readline()
+        if not line.startswith("paired"):
+            self.fail("the phone did not pair")
+        return int(line.split()[1])
 
     @staticmethod
     def end(process):
@@ -95,36 +106,41 @@ class VanishedPhone(unittest.TestCase):
             if stream:
                 stream.close()
 
+    def wait_for_program(self):
+        """Until the program serves phones in the phone's network."""
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                return self.phone(quiet=True)
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
+
     def test_a_vanished_phone_loses_its_session(self):
-        # One phone only waits; the other has a save sent to it after it vanished, which the
+        # One phone only waits; the other's press is answered after it has gone, an answer the
         # program's side then retries unacknowledged.
-        _, idle = self.phone()
-        _, sent_to = self.phone()
-        self.assertEqual(connections_from_phone(), {idle, sent_to})
+        idle = self.wait_for_program()
+        answered = self.phone("slow")
+        self.assertEqual(connections_from_phone(), {idle, answered})
 
         ip("link", "set", "phone0", "down", netns=self.holder.pid)
         vanished = time.monotonic()
-        board = dict(BOARD, version=2)
-        answer = webdriver.bridge_call(self.session, "save_config", {"config": board})
-        self.assertEqual(answer["status"], 200)
-
         lasted = {}
         while len(lasted) < 2 and time.monotonic() - vanished < VANISHED_LIMIT + 30:
             held = connections_from_phone()
-            for port, name in ((idle, "idle"), (sent_to, "sent a save")):
+            for port, name in ((idle, "idle"), (answered, "answered")):
                 if port not in held and name not in lasted:
                     lasted[name] = round(time.monotonic() - vanished)
             time.sleep(1)
         print(f"vanished phones' sessions lasted (s): {lasted}", flush=True)
-        for name in ("idle", "sent a save"):
+        for name in ("idle", "answered"):
             self.assertIn(name, lasted, f"the {name} phone's session outlived the limit")
             self.assertLessEqual(lasted[name], VANISHED_LIMIT)
 
         # The program still serves phones that are there.
         ip("link", "set", "phone0", "up", netns=self.holder.pid)
-        _, back = self.phone()
-        self.assertIn(back, connections_from_phone())
-
+        self.assertIn(self.phone(), connections_from_phone())
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
