@@ -286,6 +286,37 @@ describe("button editor at the edit-mode size", () => {
     await close();
   });
 
+  /// Whether the chosen kind's field, the last of the fields, stands whole in the fields' area.
+  const actionFieldInView = (page) =>
+    page.locator("[data-editor-fields]").evaluate((area) => {
+      const view = area.getBoundingClientRect();
+      const field = area.querySelector("section:last-of-type").lastElementChild.getBoundingClientRect();
+      return field.top >= view.top - 0.5 && field.bottom <= view.bottom + 0.5 ? true : JSON.stringify({ field, view });
+    });
+
+  it("scrolls a chosen kind's field whole into view, also when the editor opens on a button", async () => {
+    const { page, errors, close } = await openBoard({ config });
+    await enterEditMode(page);
+    await page.locator('[title="none"]').click();
+    for (const card of ["ショートカット", "アプリを開く", "URL・ファイル", "定型文"]) {
+      await page.locator("[data-editor-fields]").evaluate((area) => (area.scrollTop = 0));
+      await page.getByRole("button", { name: card }).click();
+      assert.equal(await actionFieldInView(page), true, card);
+    }
+    // From one button to the next, the editor staying open; then opened afresh.
+    for (const [kind] of kinds.slice(0, -1)) {
+      await page.locator("[data-editor-fields]").evaluate((area) => (area.scrollTop = 0));
+      await page.locator(`[title="${kind}"]`).click();
+      await page.locator(`[data-button-editor] input[value="${kind}"]`).waitFor();
+      assert.equal(await actionFieldInView(page), true, kind);
+    }
+    await page.locator("[data-button-editor]").getByRole("button", { name: "閉じる" }).click();
+    await page.locator('[title="typeText"]').click();
+    assert.equal(await actionFieldInView(page), true, "typeText, opened afresh");
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   for (const [what, error] of [
     ["a failure's text", "osascript: execution error: System Events got an error: a rather long message (-1743)"],
     ["the Accessibility prompt", "PERMISSION: not allowed"],
