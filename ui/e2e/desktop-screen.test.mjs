@@ -161,6 +161,8 @@ describe("desktop screen", () => {
       const editor = page.locator("[data-button-editor]");
       await editor.waitFor();
       const panel = await editor.evaluate((e) => {
+        // Measured with the fields at their top: opening on a button may scroll them to its field.
+        e.querySelector("[data-editor-fields]").scrollTop = 0;
         const box = e.getBoundingClientRect();
         const title = e.querySelector("h2").parentElement.getBoundingClientRect();
         const footer = e.querySelector("[data-editor-footer] button").getBoundingClientRect();

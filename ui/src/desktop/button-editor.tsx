@@ -196,15 +196,13 @@ export function ButtonEditor({ button, onChange, onTest, onDelete, onClose }: Bu
   );
 }
 
-/// Scrolls the fields just enough to show `field` whole, with the fields' bottom padding below it
-/// when there is room; its top when it is taller than the fields' area.
+/// Scrolls the fields just enough to show `field` whole, or its top when it is taller than the
+/// fields' area.
 function revealField(area: HTMLElement, field: HTMLElement) {
   const view = area.getBoundingClientRect();
   const box = field.getBoundingClientRect();
-  const fromTop = box.top - view.top;
-  const below = box.bottom + parseFloat(getComputedStyle(area).paddingBottom) - view.bottom;
-  if (fromTop < 0 || box.height > view.height) area.scrollTop += fromTop;
-  else if (below > 0) area.scrollTop += Math.min(below, fromTop);
+  if (box.top < view.top || box.height > view.height) area.scrollTop += box.top - view.top;
+  else if (box.bottom > view.bottom) area.scrollTop += box.bottom - view.bottom;
 }
 
 function ActionInput({
