@@ -1,6 +1,7 @@
 // The phone build in chromium, emulating an iPhone, against the real program: pairing through the
 // form, the board in portrait and landscape, a press that reaches the fake osascript, saves made
-// in the program's window, and the reconnect after the program restarts.
+// in the program's window, the reconnect after the program restarts, and a failed press's toast
+// above the page tabs.
 //
 // Needs TCP port 47321 free for the program (CTest runs it in a private network namespace),
 // a display for the program (with-display.sh), VANTORELLE_APP (the program),
@@ -23,6 +24,15 @@ const SCREENSHOTS = process.env.VANTORELLE_SCREENSHOTS;
 const CODE = "246810";
 const IPHONE =
   "Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Mobile/15E148 Safari/604.1";
+/// Chromium as an iPhone in portrait, in the light theme.
+const IPHONE_CONTEXT = {
+  viewport: { width: 390, height: 844 },
+  deviceScaleFactor: 2,
+  isMobile: true,
+  hasTouch: true,
+  userAgent: IPHONE,
+  colorScheme: "light",
+};
 const COPY_SCRIPT = 'tell application "System Events" to key code 8 using {command down}';
 
 const BOARD = {
@@ -151,14 +161,7 @@ before(async () => {
   await startProgram();
   server = await serve(PHONE_DIST);
   browser = await launchChromium();
-  const context = await browser.newContext({
-    viewport: { width: 390, height: 844 },
-    deviceScaleFactor: 2,
-    isMobile: true,
-    hasTouch: true,
-    userAgent: IPHONE,
-    colorScheme: "light",
-  });
+  const context = await browser.newContext(IPHONE_CONTEXT);
   phone = await context.newPage();
   phone.on("pageerror", (error) => pageErrors.push(error));
   await phone.goto(`http://127.0.0.1:${server.address().port}/`);
@@ -337,14 +340,7 @@ describe("the toast on the phone", { timeout: 120000 }, () => {
   before(async () => {
     writeFileSync(join(toolsDir(), "open"), FAILING_OPEN);
     await restartOn(TOAST_BOARD);
-    toastContext = await browser.newContext({
-      viewport: { width: 390, height: 844 },
-      deviceScaleFactor: 2,
-      isMobile: true,
-      hasTouch: true,
-      userAgent: IPHONE,
-      colorScheme: "light",
-    });
+    toastContext = await browser.newContext(IPHONE_CONTEXT);
     await toastContext.addInitScript((code) => {
       localStorage.setItem("vantorelle.remote", JSON.stringify({ host: "127.0.0.1", code }));
     }, CODE);
