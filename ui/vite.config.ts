@@ -4,18 +4,24 @@ import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
 const sourceFile = (name: string) => decodeURIComponent(new URL(`./src/${name}`, import.meta.url).pathname);
-const BRIDGE = sourceFile("shell/bridge.ts");
-const PHONE_SHELL = sourceFile("shell/phone-shell.ts");
+// The phone build's stand-ins: the phone's shell for the bridge, its own entry for the page's.
+const PHONE_SWAPS = new Map([
+  [sourceFile("shell/bridge.ts"), sourceFile("shell/phone-shell.ts")],
+  [sourceFile("main.tsx"), sourceFile("phone-main.tsx")],
+]);
+const PHONE_STAND_INS = new Set(PHONE_SWAPS.values());
 
-/// The phone build: every import of the shell's bridge gets the phone's stand-in instead.
-function phoneShell(): Plugin {
+/// The phone build: every import of a swapped module gets its stand-in instead, so the phone's
+/// page has no bridge to a shell and no desktop screen.
+function phoneBuild(): Plugin {
   return {
-    name: "vantorelle-phone-shell",
+    name: "vantorelle-phone-build",
     enforce: "pre",
     async resolveId(source, importer, options) {
-      if (importer === undefined || importer === PHONE_SHELL) return null;
+      // A stand-in may use what it stands in for (the phone's shell takes the bridge's error texts).
+      if (importer === undefined || PHONE_STAND_INS.has(importer)) return null;
       const resolved = await this.resolve(source, importer, { ...options, skipSelf: true });
-      return resolved?.id === BRIDGE ? PHONE_SHELL : null;
+      return (resolved && PHONE_SWAPS.get(resolved.id)) ?? null;
     },
   };
 }
@@ -23,7 +29,7 @@ function phoneShell(): Plugin {
 // The native shell embeds exactly index.html, one script and one style sheet; the phone build
 // (`--mode phone`) has the same form in dist-phone.
 export default defineConfig(({ mode }) => ({
-  plugins: [react(), tailwindcss(), ...(mode === "phone" ? [phoneShell()] : [])],
+  plugins: [react(), tailwindcss(), ...(mode === "phone" ? [phoneBuild()] : [])],
   // `npm run dev` serves the page on this machine only; the program never contacts it.
   server: { host: "localhost", port: 1420, strictPort: true },
   build: {

@@ -14,6 +14,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import png  # noqa: E402
 import x11  # noqa: E402
 from webdriver import Session, bridge_call  # noqa: E402
 
@@ -22,6 +23,13 @@ SCREENSHOTS = os.environ.get("VANTORELLE_SCREENSHOTS",
                              os.path.join(HERE, "..", "..", "test-output", "screenshots"))
 TITLE = "Vantorelle"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+# Answers once the page's finite animations have ended and two more frames have been drawn, so
+# that the window shows what the test has just waited for in the page.
+DRAWN = """const done = arguments[arguments.length - 1];
+const finite = document.getAnimations().filter((a) => a.effect?.getComputedTiming().iterations !== Infinity);
+Promise.all(finite.map((a) => a.finished.catch(() => {})))
+  .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));"""
 
 BOARD = {
     "version": 1,
@@ -127,10 +135,19 @@ class BoardInTheProgram(unittest.TestCase):
     def type_into(self, css, text):
         self.session.command("POST", f"/element/{self.find(css)}/value", {"text": text})
 
-    def screenshot(self, name):
-        png = base64.b64decode(self.session.command("GET", "/screenshot"))
+    def screenshot(self, name, timeout=5):
+        """Saves the window's picture once the page has drawn; fails when it stays one colour."""
+        self.session.execute_async(DRAWN)
+        deadline = time.monotonic() + timeout
+        while True:
+            picture = base64.b64decode(self.session.command("GET", "/screenshot"))
+            # The window may show its first frame a moment after the page has drawn it.
+            if png.colour_count(picture) > 1 or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
         with open(os.path.join(SCREENSHOTS, name), "wb") as f:
-            f.write(png)
+            f.write(picture)
+        self.assertGreater(png.colour_count(picture), 1, f"{name} is blank: a single colour")
 
     def tool_calls(self):
         if not os.path.exists(self.tool_log):

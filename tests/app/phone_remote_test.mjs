@@ -1,6 +1,7 @@
 // The phone build in chromium, emulating an iPhone, against the real program: pairing through the
 // form, the board in portrait and landscape, a press that reaches the fake osascript, saves made
-// in the program's window, and the reconnect after the program restarts.
+// in the program's window, the reconnect after the program restarts, and a failed press's toast
+// above the page tabs.
 //
 // Needs TCP port 47321 free for the program (CTest runs it in a private network namespace),
 // a display for the program (with-display.sh), VANTORELLE_APP (the program),
@@ -23,6 +24,15 @@ const SCREENSHOTS = process.env.VANTORELLE_SCREENSHOTS;
 const CODE = "246810";
 const IPHONE =
   "Mozilla/5.0 (iPhone; CPU iPhone OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Mobile/15E148 Safari/604.1";
+/// Chromium as an iPhone in portrait, in the light theme.
+const IPHONE_CONTEXT = {
+  viewport: { width: 390, height: 844 },
+  deviceScaleFactor: 2,
+  isMobile: true,
+  hasTouch: true,
+  userAgent: IPHONE,
+  colorScheme: "light",
+};
 const COPY_SCRIPT = 'tell application "System Events" to key code 8 using {command down}';
 
 const BOARD = {
@@ -151,14 +161,7 @@ before(async () => {
   await startProgram();
   server = await serve(PHONE_DIST);
   browser = await launchChromium();
-  const context = await browser.newContext({
-    viewport: { width: 390, height: 844 },
-    deviceScaleFactor: 2,
-    isMobile: true,
-    hasTouch: true,
-    userAgent: IPHONE,
-    colorScheme: "light",
-  });
+  const context = await browser.newContext(IPHONE_CONTEXT);
   phone = await context.newPage();
   phone.on("pageerror", (error) => pageErrors.push(error));
   await phone.goto(`http://127.0.0.1:${server.address().port}/`);
@@ -277,6 +280,117 @@ describe("the phone against the program", { timeout: 120000 }, () => {
     await phone.getByRole("button", { name: "つなぐ" }).tap();
     await until(async () => (await statusText()) === "接続中切断", "paired with the renewed code");
     await phone.getByRole("button", { name: "Fresh" }).waitFor();
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+// A board of three pages whose app button fails the way our `open` does on Linux for an
+// application that is not installed, with a long name so that the toast takes several lines.
+const MISSING_APP =
+  "Vantorelle Sample Application With A Rather Long Name, Longer Than A Landscape Phone Is Wide, That Is Installed Nowhere";
+const MISSING_APP_ERROR = `Unable to find application named '${MISSING_APP}'`;
+const TOAST_BOARD = {
+  ...BOARD,
+  pages: [
+    {
+      id: "p1",
+      name: "ホーム",
+      buttons: [
+        BOARD.pages[0].buttons[0],
+        { id: "app", row: 1, col: 1, label: "アプリ", icon: "app-window", color: "muted", action: { type: "launchApp", app: MISSING_APP } },
+      ],
+    },
+    { id: "p2", name: "仕事", buttons: [{ id: "mail2", row: 0, col: 0, label: "メール", icon: "mail", color: "solid", action: null }] },
+    { id: "p3", name: "音楽", buttons: [] },
+  ],
+};
+const FAILING_OPEN = `#!/bin/sh
+[ "$1" = -a ] && { echo "Unable to find application named '$2'" >&2; exit 1; }
+exit 0
+`;
+
+describe("the toast on the phone", { timeout: 120000 }, () => {
+  let toastPhone;
+  let toastContext;
+  const toolsDir = () => join(home.env.HOME, "tools");
+
+  /// The toast's box, the tab strip's top and whether a tap at each tab's centre reaches it.
+  const placement = () =>
+    toastPhone.evaluate(async () => {
+      const toast = document.querySelector("[role=alert]");
+      await Promise.all(toast.getAnimations().map((animation) => animation.finished));
+      const tabs = [...document.querySelectorAll("[role=tab]")].map((tab) => {
+        const box = tab.getBoundingClientRect();
+        return tab.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+      });
+      const strip = document.querySelector("[role=tablist]")?.getBoundingClientRect().top;
+      return { toast: toast.getBoundingClientRect().toJSON(), strip, tabs, width: innerWidth, height: innerHeight };
+    });
+
+  const near = (actual, expected, what) => assert.ok(Math.abs(actual - expected) <= 0.5, `${what}: ${actual}, not ${expected}`);
+
+  /// The program started again on `board`.
+  async function restartOn(board) {
+    await desktop.close();
+    await until(async () => !(await portOpen()), "the program's port to close");
+    writeFileSync(join(home.env.XDG_CONFIG_HOME, "app.vantorelle.desktop", "config.json"), JSON.stringify(board));
+    await startProgram();
+  }
+
+  before(async () => {
+    writeFileSync(join(toolsDir(), "open"), FAILING_OPEN);
+    await restartOn(TOAST_BOARD);
+    toastContext = await browser.newContext(IPHONE_CONTEXT);
+    await toastContext.addInitScript((code) => {
+      localStorage.setItem("vantorelle.remote", JSON.stringify({ host: "127.0.0.1", code }));
+    }, CODE);
+    toastPhone = await toastContext.newPage();
+    toastPhone.on("pageerror", (error) => pageErrors.push(error));
+    await toastPhone.goto(`http://127.0.0.1:${server.address().port}/`);
+    await toastPhone.getByRole("button", { name: "アプリ" }).waitFor();
+  });
+
+  after(async () => {
+    await toastContext?.close();
+    writeFileSync(join(toolsDir(), "open"), FAKE_TOOL);
+  });
+
+  for (const [orientation, viewport] of [
+    ["portrait", { width: 390, height: 844 }],
+    ["landscape", { width: 844, height: 390 }],
+  ]) {
+    it(`stands 16 px above the tabs in ${orientation}, leaving every tab to be tapped`, async () => {
+      await toastPhone.setViewportSize(viewport);
+      await toastPhone.getByRole("button", { name: "アプリ" }).tap();
+      await toastPhone.getByRole("alert").getByText(MISSING_APP_ERROR).waitFor();
+      const { toast, strip, tabs, width } = await placement();
+      near(toast.bottom, strip - 16, "the toast's bottom");
+      near(toast.left + toast.width / 2, width / 2, "the toast's centre");
+      // The long text takes all the width it may have.
+      near(toast.width, width - 32, "the toast's width");
+      assert.ok(toast.height > 40, `one line only, ${toast.height} px high`);
+      assert.deepEqual(tabs, [true, true, true]);
+      await toastPhone.screenshot({ path: join(SCREENSHOTS, `phone-toast-${orientation}.png`) });
+
+      await toastPhone.getByRole("tab", { name: "仕事" }).tap();
+      await toastPhone.getByRole("button", { name: "メール" }).waitFor();
+      assert.equal(await toastPhone.getByRole("tab", { name: "仕事" }).getAttribute("aria-selected"), "true");
+      assert.equal(await toastPhone.getByRole("alert").isVisible(), true);
+      await toastPhone.getByRole("tab", { name: "ホーム" }).tap();
+      await toastPhone.getByRole("alert").getByRole("button", { name: "閉じる" }).tap();
+      assert.equal(await toastPhone.getByRole("alert").count(), 0);
+    });
+  }
+
+  it("stays 16 px above the bottom edge once the board has one page left", async () => {
+    await toastPhone.setViewportSize({ width: 390, height: 844 });
+    await toastPhone.getByRole("button", { name: "アプリ" }).tap();
+    await toastPhone.getByRole("alert").waitFor();
+    await restartOn({ ...TOAST_BOARD, pages: TOAST_BOARD.pages.slice(0, 1) });
+    await until(async () => (await toastPhone.getByRole("tab").count()) === 0, "the one-page board on the phone", 30000);
+    assert.equal(await toastPhone.getByRole("alert").getByText(MISSING_APP_ERROR).isVisible(), true);
+    const { toast, height } = await placement();
+    near(toast.bottom, height - 16, "the toast's bottom");
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -161,6 +161,8 @@ describe("desktop screen", () => {
       const editor = page.locator("[data-button-editor]");
       await editor.waitFor();
       const panel = await editor.evaluate((e) => {
+        // Measured with the fields at their top: opening on a button may scroll them to its field.
+        e.querySelector("[data-editor-fields]").scrollTop = 0;
         const box = e.getBoundingClientRect();
         const title = e.querySelector("h2").parentElement.getBoundingClientRect();
         const footer = e.querySelector("[data-editor-footer] button").getBoundingClientRect();
@@ -282,6 +284,37 @@ describe("button editor at the edit-mode size", () => {
       });
       assert.ok(field.bottom <= field.footerTop + 0.5, `${kind}: last field ends at ${field.bottom}, footer at ${field.footerTop}`);
     }
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
+  /// Whether the chosen kind's field, the last of the fields, stands whole in the fields' area.
+  const actionFieldInView = (page) =>
+    page.locator("[data-editor-fields]").evaluate((area) => {
+      const view = area.getBoundingClientRect();
+      const field = area.querySelector("section:last-of-type").lastElementChild.getBoundingClientRect();
+      return field.top >= view.top - 0.5 && field.bottom <= view.bottom + 0.5 ? true : JSON.stringify({ field, view });
+    });
+
+  it("scrolls a chosen kind's field whole into view, also when the editor opens on a button", async () => {
+    const { page, errors, close } = await openBoard({ config });
+    await enterEditMode(page);
+    await page.locator('[title="none"]').click();
+    for (const card of ["ショートカット", "アプリを開く", "URL・ファイル", "定型文"]) {
+      await page.locator("[data-editor-fields]").evaluate((area) => (area.scrollTop = 0));
+      await page.getByRole("button", { name: card }).click();
+      assert.equal(await actionFieldInView(page), true, card);
+    }
+    // From one button to the next, the editor staying open; then opened afresh.
+    for (const [kind] of kinds.slice(0, -1)) {
+      await page.locator("[data-editor-fields]").evaluate((area) => (area.scrollTop = 0));
+      await page.locator(`[title="${kind}"]`).click();
+      await page.locator(`[data-button-editor] input[value="${kind}"]`).waitFor();
+      assert.equal(await actionFieldInView(page), true, kind);
+    }
+    await page.locator("[data-button-editor]").getByRole("button", { name: "閉じる" }).click();
+    await page.locator('[title="typeText"]').click();
+    assert.equal(await actionFieldInView(page), true, "typeText, opened afresh");
     assert.deepEqual(errors, []);
     await close();
   });

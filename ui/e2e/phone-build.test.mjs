@@ -61,6 +61,25 @@ describe("phone build", () => {
     assert.doesNotMatch(readFileSync(join(UI, "dist", desktopScript), "utf8"), /is not available on the phone/);
   });
 
+  it("holds the phone screen only, where the desktop build holds both", () => {
+    const read = (dir, ext) => readFileSync(join(dir, files(dir).find((f) => f.endsWith(ext))), "utf8");
+    const [phoneScript, desktopScript] = [read(PHONE_DIST, ".js"), read(join(UI, "dist"), ".js")];
+    const desktopTexts = [
+      "ボタンを選ぶと設定できます", // the desktop board
+      "ボタンの設定", // the button editor
+      "変更はすぐに保存されます。", // the settings dialog
+      "キーを押してください…", // the key recorder
+    ];
+    for (const text of desktopTexts) {
+      assert.equal(phoneScript.includes(text), false, `phone build: ${text}`);
+      assert.equal(desktopScript.includes(text), true, `desktop build: ${text}`);
+    }
+    assert.equal(desktopScript.includes("Mac につないでいます…"), true, "the desktop build carries the phone screen");
+    // The editor's width, a class of the desktop screen's only.
+    assert.doesNotMatch(read(PHONE_DIST, ".css"), /\.w-\\\[300px\\\]/);
+    assert.match(read(join(UI, "dist"), ".css"), /\.w-\\\[300px\\\]/);
+  });
+
   for (const [name, userAgent] of Object.entries(USER_AGENTS)) {
     it(`shows the phone screen in ${name}, asking no shell`, async () => {
       const touch = name !== "a desktop browser";

@@ -1,7 +1,7 @@
 // The side panel that sets up one button: icon, label, colour and action.
 
 import { XIcon } from "lucide-react";
-import { useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 
 import { appBaseName, appPickerOptions } from "./app-picker";
 import { ACTION_KINDS, COLOR_LABELS, effectiveColor, emptyAction } from "../shared/board-model";
@@ -42,11 +42,18 @@ const KIND_ICONS: Record<Action["type"], string> = {
 /// Shows `button` as given and reports every edit as a whole new button; keeps no copy.
 export function ButtonEditor({ button, onChange, onTest, onDelete, onClose }: ButtonEditorProps) {
   const [pickerOpen, setPickerOpen] = useState(false);
+  const fields = useRef<HTMLDivElement>(null);
+  const actionField = useRef<HTMLDivElement>(null);
   const setAction = (action: Action) => onChange({ ...button, action });
   const chooseIcon = (icon: string) => {
     onChange({ ...button, icon });
     setPickerOpen(false);
   };
+
+  // A kind's field stands low in the fields, where the pinned footer would hide part of it.
+  useLayoutEffect(() => {
+    if (fields.current !== null && actionField.current !== null) revealField(fields.current, actionField.current);
+  }, [button.id, button.action?.type]);
 
   return (
     <aside
@@ -54,7 +61,11 @@ export function ButtonEditor({ button, onChange, onTest, onDelete, onClose }: Bu
       className="flex w-[300px] shrink-0 flex-col border-l border-border bg-background"
     >
       {/* The fields scroll; the footer below them stays in view at any window height. */}
-      <div className="flex min-h-0 flex-1 flex-col gap-5 overflow-y-auto p-4 pb-5">
+      <div
+        ref={fields}
+        data-editor-fields=""
+        className="flex min-h-0 flex-1 flex-col gap-5 overflow-y-auto p-4 pb-5"
+      >
         <div className="flex items-center justify-between">
           <h2 className="text-sm font-semibold">ボタンの設定</h2>
           <StyledButton variant="ghost" size="icon-sm" aria-label="閉じる" onClick={onClose}>
@@ -159,7 +170,11 @@ export function ButtonEditor({ button, onChange, onTest, onDelete, onClose }: Bu
               );
             })}
           </div>
-          <ActionInput button={button} setAction={setAction} onChange={onChange} />
+          {button.action && (
+            <div ref={actionField} className="flex flex-col">
+              <ActionInput button={button} setAction={setAction} onChange={onChange} />
+            </div>
+          )}
         </section>
       </div>
 
@@ -179,6 +194,15 @@ export function ButtonEditor({ button, onChange, onTest, onDelete, onClose }: Bu
       </div>
     </aside>
   );
+}
+
+/// Scrolls the fields just enough to show `field` whole, or its top when it is taller than the
+/// fields' area.
+function revealField(area: HTMLElement, field: HTMLElement) {
+  const view = area.getBoundingClientRect();
+  const box = field.getBoundingClientRect();
+  if (box.top < view.top || box.height > view.height) area.scrollTop += box.top - view.top;
+  else if (box.bottom > view.bottom) area.scrollTop += box.bottom - view.bottom;
 }
 
 function ActionInput({

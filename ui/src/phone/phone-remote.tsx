@@ -113,6 +113,8 @@ export function PhoneRemote() {
   // A board without pages shows its header and footer around an empty main area.
   const shownPage = board.pages[Math.min(pageIndex, board.pages.length - 1)];
   const { rows, cols } = board.grid;
+  // The tab strip outside edit mode: tabs from two pages on.
+  const tabsShown = board.pages.length > 1;
 
   return (
     <div className="flex h-full flex-col pt-[env(safe-area-inset-top)] pr-[env(safe-area-inset-right)] pb-[env(safe-area-inset-bottom)] pl-[env(safe-area-inset-left)]">
@@ -146,9 +148,18 @@ export function PhoneRemote() {
         )}
       </main>
 
-      {toastText !== null && <Toast onClose={() => setToastText(null)}>{toastText}</Toast>}
-
-      <footer className="flex shrink-0 justify-center px-4 pt-1 pb-3">
+      <footer className="relative flex shrink-0 justify-center px-4 pt-1 pb-3">
+        {toastText !== null && (
+          <Toast
+            onClose={() => setToastText(null)}
+            // As wide as its text up to the page less 32 px (from the middle of the page it would
+            // stop at half the page). Over the tabs it would keep them from being tapped, so with
+            // tabs it stands 16 px above them: the footer's top less its 4 px padding.
+            className={cn("w-max", tabsShown && "absolute bottom-[calc(100%+12px)]")}
+          >
+            {toastText}
+          </Toast>
+        )}
         <PageTabs pages={board.pages} current={pageIndex} editing={false} large onChange={setPageIndex} />
       </footer>
     </div>
