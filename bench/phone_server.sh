@@ -48,7 +48,7 @@ case "${1:-}" in
     if [ -n "${BEFORE:-}" ]; then
       # shellcheck disable=SC2016
       OUT=$OUT/before LABEL_A=before LABEL_B=app ./compare.sh \
-        'VANTORELLE_APP=$BEFORE $BENCH/app_server.sh' '$BENCH/app_server.sh'
+        'env VANTORELLE_APP=$BEFORE $BENCH/app_server.sh' '$BENCH/app_server.sh'
     fi
     echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
     exit 0
