@@ -12,7 +12,6 @@
 
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
-import { connect as connectTcp } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -20,6 +19,7 @@ import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 
 import { launchChromium, serve } from "../ui/e2e/chromium.mjs";
+import { portOpen } from "../tests/support/program_port.mjs";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const APP = process.env.VANTORELLE_APP ?? join(ROOT, "build/src/vantorelle");
@@ -59,17 +59,6 @@ function boardHome() {
   };
   writeFileSync(join(configDir, "config.json"), JSON.stringify(board));
   return { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") };
-}
-
-function portOpen() {
-  return new Promise((done) => {
-    const socket = connectTcp(47321, "127.0.0.1");
-    socket.once("connect", () => {
-      socket.destroy();
-      done(true);
-    });
-    socket.once("error", () => done(false));
-  });
 }
 
 // Records, in the page, when the grid first stands in a drawn frame.

@@ -67,7 +67,7 @@ shell::AppContext make_context_on_thread() {
 /// thread. Does not return: the process ends inside the loop, or with status 101 when the
 /// application cannot start.
 [[noreturn]] void run_app() {
-  // Before anything opens descriptors: every phone holds one.
+  // Every phone holds a descriptor: the usual soft limit would cap them at a few hundred.
   raise_open_files_limit();
   shell::gtk::ShellBuilder shell;
   shell.hotkey_service(std::make_unique<shell::gtk::X11Hotkeys>());

@@ -1,11 +1,7 @@
 #include "common/broadcast.hpp"
 
 #include <atomic>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/system/system_error.hpp>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -135,13 +131,13 @@ Status UntypedSender::send(SharedMessage message) const {
   return {};
 }
 
-UntypedReceiver subscribe(const std::shared_ptr<BroadcastCore>& core) {
+UntypedReceiver UntypedSender::subscribe() const {
   std::uint64_t next;
   {
-    std::lock_guard lock(core->mutex);
-    next = core->next_seq;
+    std::lock_guard lock(core_->mutex);
+    next = core_->next_seq;
   }
-  return UntypedReceiver(core, next);
+  return UntypedReceiver(core_, next);
 }
 
 std::size_t UntypedSender::receiver_count() const {

@@ -62,6 +62,8 @@ class BroadcastWait {
 using SharedMessage = std::shared_ptr<const void>;
 using UntypedItem = std::variant<SharedMessage, Lagged, Closed, Empty>;
 
+class UntypedReceiver;
+
 // The channel itself, for messages of any type; the typed ends below wrap it.
 class UntypedSender {
  public:
@@ -73,7 +75,8 @@ class UntypedSender {
   ~UntypedSender();
 
   Status send(SharedMessage message) const;
-  std::shared_ptr<BroadcastCore> core() const { return core_; }
+  // The receiver that gets the messages sent from now on.
+  UntypedReceiver subscribe() const;
   std::size_t receiver_count() const;
 
  private:
@@ -146,8 +149,6 @@ class UntypedReceiver {
 
 // A channel keeping `capacity` messages per receiver, with its sender and a first receiver.
 std::pair<UntypedSender, UntypedReceiver> make_untyped_broadcast(std::size_t capacity);
-// The receiver that gets the messages sent from now on.
-UntypedReceiver subscribe(const std::shared_ptr<BroadcastCore>& core);
 
 }  // namespace detail
 
@@ -160,9 +161,7 @@ class BroadcastSender {
   /// Sends to every receiver; fails only when there is none.
   Status send(T message) const { return core_.send(std::make_shared<const T>(std::move(message))); }
   /// A new receiver that gets the messages sent from now on.
-  BroadcastReceiver<T> subscribe() const {
-    return BroadcastReceiver<T>(detail::subscribe(core_.core()));
-  }
+  BroadcastReceiver<T> subscribe() const { return BroadcastReceiver<T>(core_.subscribe()); }
   std::size_t receiver_count() const { return core_.receiver_count(); }
 
  private:

@@ -4,13 +4,14 @@
 // standard error, so a failure never passes without a trace.
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vantorelle {
 
-/// What the exception says: its `what()`, or a fixed text for one that is no std::exception.
-std::string exception_text(std::exception_ptr failure);
+/// What the exception says: its `what()`, or none for one that is no std::exception.
+std::optional<std::string> exception_text(std::exception_ptr failure);
 
 /// Writes "Vantorelle: <where>で例外が起きました: <exception text>" as one line on standard
 /// error. `where` names what was running, in the program's own words.

@@ -16,10 +16,10 @@ std::size_t as_count(rlim_t limit) {
 
 }  // namespace
 
-std::size_t raise_open_files_limit() {
+void raise_open_files_limit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-    return open_files_limit();
+    return;
   rlim_t wanted = limit.rlim_max;
 #ifdef OPEN_MAX
   // macOS refuses a soft limit above OPEN_MAX, whatever the hard limit says.
@@ -31,7 +31,6 @@ std::size_t raise_open_files_limit() {
     raised.rlim_cur = wanted;
     (void)::setrlimit(RLIMIT_NOFILE, &raised);  // a refusal keeps the limit there was
   }
-  return open_files_limit();
 }
 
 std::size_t open_files_limit() {

@@ -7,8 +7,8 @@
 namespace vantorelle {
 
 /// Raises the soft limit of open descriptors as far as the hard limit allows, so that the
-/// program can serve many phones; answers the soft limit now in force.
-std::size_t raise_open_files_limit();
+/// program can serve many phones.
+void raise_open_files_limit();
 
 /// The soft limit of open descriptors in force.
 std::size_t open_files_limit();

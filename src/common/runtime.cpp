@@ -216,13 +216,8 @@ Status run_blocking(std::function<void()> job) {
 namespace detail {
 
 std::string blocking_failure_text(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return std::string("blocking task failed: ") + e.what();
-  } catch (...) {
-    return "blocking task failed";
-  }
+  const std::optional<std::string> what = exception_text(failure);
+  return what ? "blocking task failed: " + *what : "blocking task failed";
 }
 
 }  // namespace detail

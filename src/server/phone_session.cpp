@@ -37,21 +37,20 @@ constexpr auto as_tuple = asio::as_tuple(use_awaitable);
 // A read buffer that one large message grew past this is given back after that message.
 constexpr std::size_t KEPT_READ_BUFFER = 64 * 1024;
 
-// Why a paired session may go on no longer, if it may not: the pairing code was renewed, or
-// remote operation was switched off.
-std::optional<std::string_view> session_refusal(AppState& state, const std::string& code) {
+RemoteSettings remote_settings(AppState& state) {
   std::lock_guard lock(state.current_config_mutex);
-  const RemoteSettings& remote = state.current_config.settings.remote;
+  return state.current_config.settings.remote;
+}
+
+// Why a session paired with `code` may go on no longer, if it may not: the pairing code was
+// renewed, or remote operation was switched off.
+std::optional<std::string_view> session_refusal(const RemoteSettings& remote,
+                                                const std::string& code) {
   if (remote.code != code)
     return WRONG_CODE;
   if (!remote.enabled)
     return REMOTE_SWITCHED_OFF;
   return std::nullopt;
-}
-
-bool code_renewed(AppState& state, const std::string& code) {
-  std::lock_guard lock(state.current_config_mutex);
-  return state.current_config.settings.remote.code != code;
 }
 
 enum class Step { go_on, skip_check, leave };
@@ -299,7 +298,7 @@ asio::awaitable<void> Session::serve() {
       co_return;
     if (step == Step::skip_check)
       continue;
-    if (auto refusal = session_refusal(*state_, code_)) {
+    if (auto refusal = session_refusal(remote_settings(*state_), code_)) {
       co_await refuse(*refusal);
       co_return;
     }
@@ -342,7 +341,7 @@ asio::awaitable<Step> Session::answer_phone() {
     co_return Step::go_on;
   if (auto* run = std::get_if<Run>(&*message)) {
     // A phone locked out by a renewed code presses nothing, even before the save reaches it.
-    if (code_renewed(*state_, code_))
+    if (remote_settings(*state_).code != code_)
       co_return co_await refuse(WRONG_CODE);
     co_return co_await press(*run);
   }

@@ -9,13 +9,13 @@
 
 import assert from "node:assert/strict";
 import { appendFileSync, chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { connect as connectTcp } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 
 import { launchChromium, serve } from "../../ui/e2e/chromium.mjs";
+import { portOpen } from "../support/program_port.mjs";
 import { Session } from "../support/webdriver.mjs";
 
 const APP = process.env.VANTORELLE_APP;
@@ -97,18 +97,6 @@ async function until(check, what, timeoutMs = 20000) {
     if (Date.now() > deadline) assert.fail(`timed out: ${what}`);
     await sleep(100);
   }
-}
-
-/// Whether something accepts connections on the program's port.
-function portOpen() {
-  return new Promise((resolve) => {
-    const socket = connectTcp(47321, "127.0.0.1");
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
-  });
 }
 
 let home;
