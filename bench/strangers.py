@@ -14,7 +14,6 @@ import json
 import os
 import resource
 import socket
-import struct
 import subprocess
 import sys
 import threading
@@ -22,15 +21,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "support"))
-from phone import Phone  # noqa: E402
 from program_home import make_home, one_page_board  # noqa: E402
+from strangers import (PORT, huge_hello_head, limited_program, pairs,  # noqa: E402
+                       silent_connections, upgrade, wait_until_serving)
 import webdriver  # noqa: E402
 
 CODE = "123456"
-PORT = 47321
 BOARD = one_page_board(CODE)
-UPGRADE = (b"GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-           b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
 
 
 def rss_mb(pid):
@@ -45,44 +42,22 @@ def descriptors(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
-def pairs():
-    try:
-        phone = Phone(port=PORT, timeout=5)
-        try:
-            return phone.pair(CODE)["type"] == "config"
-        finally:
-            phone.close()
-    except (OSError, EOFError, ConnectionError, ValueError):
-        return False
-
-
-def wait_for_server():
-    deadline = time.monotonic() + 30
-    while not pairs():
-        if time.monotonic() > deadline:
-            raise RuntimeError("the program does not serve phones")
-        time.sleep(0.1)
-
-
 def memory(app):
     _, _, env = make_home(BOARD, prefix="vantorelle-bench-")
     program = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        wait_for_server()
+        wait_until_serving(CODE)
         time.sleep(1)
         before = rss_mb(program.pid)
         size = 16 * 1024 * 1024
-        frame = bytes([0x81, 0x80 | 127]) + struct.pack("!Q", size) + b"\0\0\0\0" + b"a" * (size - 1)
+        frame = huge_hello_head(size) + b"a" * (size - 1)
         held = []
         lock = threading.Lock()
 
         def send_hello():
             s = socket.create_connection(("127.0.0.1", PORT))
-            s.sendall(UPGRADE)
-            answer = b""
-            while b"\r\n\r\n" not in answer:
-                answer += s.recv(4096)
+            upgrade(s)
             try:
                 s.sendall(frame)
             except OSError:
@@ -108,22 +83,12 @@ def memory(app):
 
 def saves_and_pairings(app):
     home, config, env = make_home(BOARD, prefix="vantorelle-bench-")
-    limited = os.path.join(home, "limited-program")
-    with open(limited, "w", encoding="utf-8") as f:
-        f.write(f'#!/bin/sh\nexec prlimit --nofile=4096:4096 -- "{app}" "$@"\n')
-    os.chmod(limited, 0o755)
-    session = webdriver.Session(limited, env)
+    session = webdriver.Session(limited_program(home, app, 4096), env)
     silent = []
     try:
         session.wait_for("document.querySelector('main') !== null", timeout=30)
-        wait_for_server()
-        for i in range(5000):
-            s = socket.socket()
-            s.setblocking(False)
-            s.connect_ex(("127.0.0.1", PORT))
-            silent.append(s)
-            if i % 50 == 49:
-                time.sleep(0.02)  # within the listen backlog
+        wait_until_serving(CODE)
+        silent = silent_connections(5000)
         time.sleep(1)
         held = descriptors(session.program_pid)
         board = one_page_board(CODE, page_name="保存")
@@ -134,7 +99,7 @@ def saves_and_pairings(app):
         with open(os.path.join(config, "config.json"), encoding="utf-8") as f:
             stored = "保存" in f.read()
         started = time.monotonic()
-        paired = sum(pairs() for _ in range(26))
+        paired = sum(pairs(CODE, timeout=5) for _ in range(26))
         return {"descriptors_held": held, "save_answer": answer, "save_stored": stored,
                 "pairings": f"{paired} of 26", "pairing_seconds": round(time.monotonic() - started, 1)}
     finally:

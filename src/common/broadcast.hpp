@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -179,26 +180,26 @@ class BroadcastReceiver {
 
   /// The next message, Lagged, Closed, or Empty when nothing is there yet.
   BroadcastItem<T> try_recv() {
-    SharedBroadcastItem<T> item = try_recv_shared();
     // Copied outside the lock: a board may be large and many receivers read it.
-    if (auto* message = std::get_if<std::shared_ptr<const T>>(&item))
-      return T(**message);
-    if (auto* lagged = std::get_if<Lagged>(&item))
-      return *lagged;
-    if (std::holds_alternative<Closed>(item))
-      return Closed{};
-    return Empty{};
+    return std::visit(
+        [](auto&& got) -> BroadcastItem<T> {
+          if constexpr (std::is_same_v<std::decay_t<decltype(got)>, std::shared_ptr<const T>>)
+            return T(*got);
+          else
+            return got;
+        },
+        try_recv_shared());
   }
   /// As `try_recv`, without copying the message.
   SharedBroadcastItem<T> try_recv_shared() {
-    detail::UntypedItem item = core_.try_recv();
-    if (auto* message = std::get_if<detail::SharedMessage>(&item))
-      return std::static_pointer_cast<const T>(std::move(*message));
-    if (auto* lagged = std::get_if<Lagged>(&item))
-      return *lagged;
-    if (std::holds_alternative<Closed>(item))
-      return Closed{};
-    return Empty{};
+    return std::visit(
+        [](auto&& got) -> SharedBroadcastItem<T> {
+          if constexpr (std::is_same_v<std::decay_t<decltype(got)>, detail::SharedMessage>)
+            return std::static_pointer_cast<const T>(std::move(got));
+          else
+            return got;
+        },
+        core_.try_recv());
   }
   /// Whether `try_recv` would answer something other than Empty; takes no lock, so it is cheap
   /// enough to ask before every step of a busy receiver.

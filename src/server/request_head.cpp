@@ -1,6 +1,5 @@
 #include "server/request_head.hpp"
 
-#include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <string>
@@ -24,6 +23,8 @@ void make_parser(std::optional<RequestParser>& parser) {
   parser->body_limit(boost::none);
 }
 
+enum class MethodScan { partial, complete, impossible };
+
 // A byte of a token (RFC 9110): what a method is made of.
 bool is_token_char(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -31,13 +32,16 @@ bool is_token_char(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// Whether `bytes` can still begin a request line: a method token, then a blank.
-bool may_begin_request(std::string_view bytes) {
-  const std::size_t blank = bytes.find(' ');
-  if (blank == 0)
-    return false;
-  const std::string_view method = bytes.substr(0, blank);
-  return std::all_of(method.begin(), method.end(), is_token_char);
+// How the bytes from `from` on go on with a request line's method, a token ended by a blank;
+// those before `from` are token bytes.
+MethodScan scan_method(std::string_view bytes, std::size_t from) {
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    if (bytes[i] == ' ')
+      return i == 0 ? MethodScan::impossible : MethodScan::complete;
+    if (!is_token_char(bytes[i]))
+      return MethodScan::impossible;
+  }
+  return MethodScan::partial;
 }
 
 // The headers the parser reads as lists of tokens, refusing the whole head when one is none.
@@ -55,8 +59,14 @@ RequestHeadReader::RequestHeadReader() {
 HeadRead RequestHeadReader::put(boost::asio::const_buffer received) {
   const std::string_view bytes(static_cast<const char*>(received.data()), received.size());
   // Bytes that can no longer become a request are not waited on for the rest of the head.
-  if (!may_begin_request(bytes))
-    return {HeadStatus::refused};
+  // Only the bytes that came since the last call are looked at: a stranger sending one byte at
+  // a time costs no more than one pass over the head.
+  if (!method_read_) {
+    const MethodScan method = scan_method(bytes, searched_);
+    if (method == MethodScan::impossible)
+      return {HeadStatus::refused};
+    method_read_ = method == MethodScan::complete;
+  }
   // The parser is given the head only once it is whole, so that when it refuses, every byte
   // of the head is still at hand.
   const std::size_t end = bytes.find(HEAD_END, searched_ < 3 ? 0 : searched_ - 3);

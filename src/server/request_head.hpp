@@ -47,6 +47,7 @@ class RequestHeadReader {
 
   std::optional<RequestParser> parser_;
   std::size_t searched_ = 0;  // bytes already searched for the head's end
+  bool method_read_ = false;  // the request line's method and the blank after it have come
 };
 
 }  // namespace vantorelle::server

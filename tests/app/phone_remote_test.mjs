@@ -60,12 +60,14 @@ const { basename } = require("node:path");
 appendFileSync(process.env.FAKE_TOOL_LOG, JSON.stringify([basename(process.argv[1]), ...process.argv.slice(2)]) + "\\n");
 `;
 
-/// A fresh HOME with the board and the fake tools first on PATH; answers the program's environment.
+/// A fresh HOME with the board and the fake tools first on PATH; answers the program's environment,
+/// its config.json and its tools' folder.
 function prepareHome() {
   const home = mkdtempSync(join(tmpdir(), "vantorelle-phone-"));
   const configDir = join(home, ".config", "app.vantorelle.desktop");
   mkdirSync(configDir, { recursive: true });
-  writeFileSync(join(configDir, "config.json"), JSON.stringify(BOARD));
+  const configFile = join(configDir, "config.json");
+  writeFileSync(configFile, JSON.stringify(BOARD));
   const tools = join(home, "tools");
   mkdirSync(tools);
   for (const name of ["osascript", "open", "pbcopy", "pbpaste"]) {
@@ -86,7 +88,7 @@ function prepareHome() {
       .split("\n")
       .filter(Boolean)
       .map((line) => JSON.parse(line));
-  return { env, toolCalls };
+  return { env, toolCalls, configFile, tools };
 }
 
 async function until(check, what, timeoutMs = 20000) {
@@ -254,7 +256,7 @@ describe("the phone against the program", { timeout: 120000 }, () => {
     await desktop.waitFor("window.innerWidth === 860");
     await desktop.click('button[aria-label="設定"]');
     await desktop.click('button[aria-label="コードを作り直す"]');
-    const savedCode = () => JSON.parse(readFileSync(join(home.env.XDG_CONFIG_HOME, "app.vantorelle.desktop", "config.json"), "utf8")).settings.remote.code;
+    const savedCode = () => JSON.parse(readFileSync(home.configFile, "utf8")).settings.remote.code;
     const renewed = await until(() => (savedCode() !== CODE ? savedCode() : null), "the renewed code saved");
 
     await phone.getByText("ペアリングコードが違います").waitFor();
@@ -300,7 +302,6 @@ exit 0
 describe("the toast on the phone", { timeout: 120000 }, () => {
   let toastPhone;
   let toastContext;
-  const toolsDir = () => join(home.env.HOME, "tools");
 
   /// The toast's box, the tab strip's top and whether a tap at each tab's centre reaches it.
   const placement = () =>
@@ -321,12 +322,12 @@ describe("the toast on the phone", { timeout: 120000 }, () => {
   async function restartOn(board) {
     await desktop.close();
     await until(async () => !(await portOpen()), "the program's port to close");
-    writeFileSync(join(home.env.XDG_CONFIG_HOME, "app.vantorelle.desktop", "config.json"), JSON.stringify(board));
+    writeFileSync(home.configFile, JSON.stringify(board));
     await startProgram();
   }
 
   before(async () => {
-    writeFileSync(join(toolsDir(), "open"), FAILING_OPEN);
+    writeFileSync(join(home.tools, "open"), FAILING_OPEN);
     await restartOn(TOAST_BOARD);
     toastContext = await browser.newContext(IPHONE_CONTEXT);
     await toastContext.addInitScript((code) => {
@@ -340,7 +341,7 @@ describe("the toast on the phone", { timeout: 120000 }, () => {
 
   after(async () => {
     await toastContext?.close();
-    writeFileSync(join(toolsDir(), "open"), FAKE_TOOL);
+    writeFileSync(join(home.tools, "open"), FAKE_TOOL);
   });
 
   for (const [orientation, viewport] of [

@@ -142,5 +142,6 @@ class VanishedPhone(unittest.TestCase):
         ip("link", "set", "phone0", "up", netns=self.holder.pid)
         self.assertIn(self.phone(), connections_from_phone())
 
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "server/connection_set.hpp"
 #include "test_server.hpp"
@@ -91,12 +93,27 @@ TEST(StrangerLimits, BytesThatCanBeNoRequestAreClosedAtOnce) {
     // Long before the request time-out, which would give "timed out" here.
     EXPECT_EQ(client.rest(), "");
   }
-  // A request that comes in pieces is waited for.
-  RawClient slow(server.port());
-  slow.send("GE");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  slow.send("T /nowhere HTTP/1.1\r\nHost: x\r\n\r\n");
-  EXPECT_EQ(slow.answer().result_int(), 404);
+  // A request that comes in pieces is waited for; a byte that ends it is seen in any piece.
+  const struct {
+    std::vector<std::string> pieces;
+    bool served;
+  } in_pieces[] = {
+      {{"GE", "T /nowhere HTTP/1.1\r\nHost: x\r\n\r\n"}, true},
+      {{"GET", " /nowhere HTTP/1.1\r\n", "Host: x\r\n\r\n"}, true},
+      {{"G", "E", "\x01T /nowhere HTTP/1.1\r\n"}, false},
+  };
+  for (const auto& c : in_pieces) {
+    SCOPED_TRACE(c.pieces.back());
+    RawClient slow(server.port());
+    for (const auto& piece : c.pieces) {
+      slow.send(piece);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (c.served)
+      EXPECT_EQ(slow.answer().result_int(), 404);
+    else
+      EXPECT_EQ(slow.rest(), "");
+  }
 }
 
 TEST(StrangerLimits, BeforePairingAMessageIsNoLargerThanAHello) {
