@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "actions/key_script.hpp"
-#include "actions/run_button.hpp"
 
 namespace vantorelle::tools {
 namespace {

@@ -16,6 +16,10 @@ namespace vantorelle {
 inline constexpr std::string_view KEY_SCRIPT_PREFIX =
     "tell application \"System Events\" to key code ";
 
+/// The Command-V script that pastes a typed text.
+inline constexpr std::string_view PASTE_SCRIPT =
+    "tell application \"System Events\" to key code 9 using {command down}";
+
 /// Modifier names and the clause each adds to the script. Matched exactly, case included.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 6> MODIFIER_CLAUSES = {{
     {"cmd", "command down"},

@@ -15,9 +15,6 @@ namespace vantorelle {
 inline constexpr std::chrono::milliseconds HIDE_SETTLE_DELAY{120};
 /// Pause after a key-sending action, before the application is shown again.
 inline constexpr std::chrono::milliseconds RESHOW_DELAY{360};
-/// The Command-V script that pastes a typed text.
-inline constexpr std::string_view PASTE_SCRIPT =
-    "tell application \"System Events\" to key code 9 using {command down}";
 
 /// Runs the action of the first button with `button_id` (pages in order, then buttons in
 /// order). Blocks until the action is over; answers success or the text for the user.

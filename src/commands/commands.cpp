@@ -1,10 +1,13 @@
 #include "commands/commands.hpp"
 
-#include <boost/asio/post.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <exception>
 #include <nlohmann/json.hpp>
 
 #include "actions/process.hpp"
 #include "actions/run_button.hpp"
+#include "common/failure_report.hpp"
+#include "common/json_text.hpp"
 #include "common/runtime.hpp"
 #include "config/app_state.hpp"
 #include "config/config_file.hpp"
@@ -36,38 +39,36 @@ Status save_config(const shell::AppPtr& app, const Config& config) {
   return {};
 }
 
+namespace {
+
+// Waits for the press on the blocking pool and answers null or the error text.
+boost::asio::awaitable<void> press(shell::AppPtr app, std::string button_id, shell::Reply reply) {
+  // Named before the await: g++ 12 corrupts a closure that is a temporary of a co_await.
+  auto job = [app, button_id] { return run_button(app, button_id); };
+  Result<Status> ran = co_await spawn_blocking(std::move(job));
+  if (!ran) {
+    reply(make_error(ran.error()));  // the action ended abnormally, or could not start
+  } else if (!*ran) {
+    reply(make_error(ran->error()));
+  } else {
+    reply(nlohmann::json(nullptr));
+  }
+}
+
+}  // namespace
+
 void start_run_action(const shell::AppPtr& app, std::string button_id, shell::Reply reply) {
-  auto press = [app, button_id = std::move(button_id), reply] {
-    auto job = [&] { return run_button(app, button_id); };
-    Result<Status> ran = detail::invoke_catching<Status>(job);
-    if (!ran) {
-      reply(make_error(ran.error()));  // the action ended abnormally
-    } else if (!*ran) {
-      reply(make_error(ran->error()));
-    } else {
-      reply(nlohmann::json(nullptr));
-    }
-  };
-  // A task of the runtime hands the press to the blocking pool and returns at once; the pool
-  // thread answers when the action is over.
-  boost::asio::post(runtime_executor(), [press = std::move(press), reply]() mutable {
-    if (Status started = run_blocking(std::move(press)); !started) {
-      reply(make_error(started.error()));
-    }
-  });
+  boost::asio::co_spawn(runtime_executor(), press(app, std::move(button_id), reply),
+                        [](std::exception_ptr failure) {
+                          if (failure)
+                            report_exception("ボタンの実行", failure);
+                        });
 }
 
 std::string remote_info_text(const Result<std::vector<InterfaceAddress>>& interfaces) {
-  std::string text = "{\"addresses\":[";
-  bool first = true;
-  for (const auto& address : pairing_addresses(interfaces)) {
-    if (!first)
-      text += ',';
-    first = false;
-    text += '"' + address + '"';  // dotted digits: nothing to escape
-  }
-  text += "],\"port\":" + std::to_string(REMOTE_PORT) + "}";
-  return text;
+  const nlohmann::ordered_json info = {{"addresses", pairing_addresses(interfaces)},
+                                       {"port", REMOTE_PORT}};
+  return json_to_text(info);
 }
 
 Status set_edit_mode(const shell::AppPtr& app, bool editing) {

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <boost/asio/ip/address_v4.hpp>
 #include <cerrno>
 #include <cstring>
 
@@ -44,11 +45,11 @@ std::vector<std::string> pairing_addresses(const Result<std::vector<InterfaceAdd
   if (!list)
     return out;
   for (const auto& entry : *list) {
-    if (!entry.ipv4 || (*entry.ipv4)[0] == 127)
+    if (!entry.ipv4)
       continue;
-    const auto& b = *entry.ipv4;
-    out.push_back(std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) +
-                  "." + std::to_string(b[3]));
+    const boost::asio::ip::address_v4 address(*entry.ipv4);
+    if (!address.is_loopback())
+      out.push_back(address.to_string());
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -101,8 +101,10 @@ class Runtime {
 /// How many event loops the process runtime runs: one per CPU this process may use.
 std::size_t usable_cpus();
 
-/// The process's runtime, started on first use with one loop per usable CPU. It stops when the
-/// process exits normally, before the static objects it started after are destroyed.
+/// The process's runtime, started on first use with one loop per usable CPU. The program quits
+/// with `_exit`, which runs no destructors: the loops end with the process, never stopped. A
+/// process that exits normally (a failed start, the tests, the benchmarks) stops it in its
+/// static destructor, or sooner with `stop_runtime`.
 Runtime& process_runtime();
 
 /// The executor of the process runtime's next loop.

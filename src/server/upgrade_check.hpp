@@ -24,7 +24,9 @@ std::optional<Answer> check_upgrade(const RequestHead& request);
 std::string websocket_accept(std::string_view key);
 
 /// The 101 answer for an upgrade that passed every check: connection, upgrade and
-/// sec-websocket-accept, nothing else.
+/// sec-websocket-accept, nothing else. Built by hand on purpose: Beast's `async_accept(request)`
+/// would add a `Server` header to it and refuse a request without `Host`, which the checks here
+/// let pass.
 Answer switching_protocols(const RequestHead& request);
 
 }  // namespace vantorelle::server

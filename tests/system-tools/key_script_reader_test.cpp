@@ -5,7 +5,6 @@
 #include <string>
 
 #include "actions/key_script.hpp"
-#include "actions/run_button.hpp"
 
 namespace vantorelle::tools {
 namespace {
