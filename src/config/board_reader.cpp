@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config_json.hpp"
+#include "config/describe_value.hpp"
 #include "config/json_node.hpp"
 #include "config/read_errors.hpp"
 
@@ -64,12 +65,6 @@ std::int64_t negative_of(const JsonNode& v) {
 std::int64_t negative_of(const nlohmann::json& v) {
   return v.get<std::int64_t>();
 }
-double float_of(const JsonNode& v) {
-  return v.float_value;
-}
-double float_of(const nlohmann::json& v) {
-  return v.get<double>();
-}
 const std::string& string_of(const JsonNode& v) {
   return v.text;
 }
@@ -112,36 +107,8 @@ template <class V>
 constexpr bool is_text_road = std::is_same_v<V, JsonNode>;
 
 template <class V>
-std::string describe(const V& v) {
-  if constexpr (!is_text_road<V>) {
-    if (v.is_binary()) {
-      return "byte array";
-    }
-  }
-  switch (kind_of(v)) {
-    case Kind::null:
-      return "null";
-    case Kind::boolean:
-      return unexpected_bool(bool_of(v));
-    case Kind::unsigned_integer:
-      return unexpected_unsigned(unsigned_of(v));
-    case Kind::negative_integer:
-      return unexpected_signed(negative_of(v));
-    case Kind::floating:
-      return unexpected_float(float_of(v));
-    case Kind::string:
-      return unexpected_string(string_of(v));
-    case Kind::array:
-      return "sequence";
-    case Kind::object:
-      return "map";
-  }
-  return "null";
-}
-
-template <class V>
 Status type_error(const V& v, std::string_view expected) {
-  return make_error(invalid_type_message(describe(v), expected));
+  return make_error(invalid_type_message(describe_value(v), expected));
 }
 
 // Field names in declaration order.
