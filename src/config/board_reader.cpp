@@ -299,8 +299,8 @@ Status read_action_tag(const V& v, ActionTag& out) {
   return {};
 }
 
-// The four variant readers: each reads its variant's one field from the action's entries
-// (all but `type`) or from the elements after the tag.
+// The variant reader: each variant's one field comes from the action's entries (all but
+// `type`) or from the elements after the tag.
 
 /// An action's content once the tag is taken out: kept entries or trailing elements.
 template <class V>
@@ -331,50 +331,20 @@ Status read_variant_fields(BoardRecord record, const ActionContent<V>& content,
       read_field);
 }
 
-template <class V>
-Status hotkey_fields_visitor(const ActionContent<V>& content, Action& out) {
-  Hotkey hotkey;
-  Status s = read_variant_fields(BoardRecord::hotkey, content, [&](std::size_t, const V& v) {
-    return read_string_list(v, hotkey.keys);
+/// Reads variant T, whose one field is `field`, from the action's content after the tag.
+template <class T, auto field, class V>
+Status fields_visitor(BoardRecord record, const ActionContent<V>& content, Action& out) {
+  T variant;
+  Status s = read_variant_fields(record, content, [&](std::size_t, const V& v) {
+    auto& value = variant.*field;
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+      return read_string(v, value);
+    } else {
+      return read_string_list(v, value);
+    }
   });
   if (s) {
-    out = std::move(hotkey);
-  }
-  return s;
-}
-
-template <class V>
-Status launch_app_fields_visitor(const ActionContent<V>& content, Action& out) {
-  LaunchApp launch;
-  Status s = read_variant_fields(BoardRecord::launch_app, content, [&](std::size_t, const V& v) {
-    return read_string(v, launch.app);
-  });
-  if (s) {
-    out = std::move(launch);
-  }
-  return s;
-}
-
-template <class V>
-Status open_fields_visitor(const ActionContent<V>& content, Action& out) {
-  Open open;
-  Status s = read_variant_fields(BoardRecord::open, content, [&](std::size_t, const V& v) {
-    return read_string(v, open.target);
-  });
-  if (s) {
-    out = std::move(open);
-  }
-  return s;
-}
-
-template <class V>
-Status type_text_fields_visitor(const ActionContent<V>& content, Action& out) {
-  TypeText type;
-  Status s = read_variant_fields(BoardRecord::type_text, content, [&](std::size_t, const V& v) {
-    return read_string(v, type.text);
-  });
-  if (s) {
-    out = std::move(type);
+    out = std::move(variant);
   }
   return s;
 }
@@ -424,13 +394,13 @@ Status read_action(const V& v, Action& out) {
   }
   switch (*tag) {
     case ActionTag::hotkey:
-      return hotkey_fields_visitor(content, out);
+      return fields_visitor<Hotkey, &Hotkey::keys>(BoardRecord::hotkey, content, out);
     case ActionTag::launch_app:
-      return launch_app_fields_visitor(content, out);
+      return fields_visitor<LaunchApp, &LaunchApp::app>(BoardRecord::launch_app, content, out);
     case ActionTag::open:
-      return open_fields_visitor(content, out);
+      return fields_visitor<Open, &Open::target>(BoardRecord::open, content, out);
     case ActionTag::type_text:
-      return type_text_fields_visitor(content, out);
+      return fields_visitor<TypeText, &TypeText::text>(BoardRecord::type_text, content, out);
   }
   return {};
 }
