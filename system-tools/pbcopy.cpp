@@ -13,39 +13,18 @@
 #include <string>
 
 #include "clipboard_owner.hpp"
+#include "common/fd_io.hpp"
 #include "x_connection.hpp"
 
 namespace {
 
 using namespace vantorelle::tools;
+using vantorelle::read_all;
+using vantorelle::write_all;
 
 int fail(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
-}
-
-bool read_all(int fd, std::string& into) {
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0)
-      into.append(buffer, static_cast<std::size_t>(n));
-    else if (n == 0)
-      return true;
-    else if (errno != EINTR)
-      return false;
-  }
-}
-
-void write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (errno != EINTR)
-      return;
-  }
 }
 
 // What the owner reports once it holds the selection; anything else is an error text.

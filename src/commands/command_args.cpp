@@ -1,6 +1,7 @@
 #include "commands/command_args.hpp"
 
 #include "config/config_json.hpp"
+#include "config/describe_value.hpp"
 #include "config/read_errors.hpp"
 
 namespace vantorelle {
@@ -9,27 +10,6 @@ namespace {
 std::string invalid_args(std::string_view command, std::string_view key, std::string_view why) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
          "`: " + std::string(why);
-}
-
-std::string describe(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return unexpected_bool(v.get<bool>());
-    case nlohmann::json::value_t::number_unsigned:
-      return unexpected_unsigned(v.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_integer:
-      return unexpected_signed(v.get<std::int64_t>());
-    case nlohmann::json::value_t::number_float:
-      return unexpected_float(v.get<double>());
-    case nlohmann::json::value_t::string:
-      return unexpected_string(v.get_ref<const std::string&>());
-    case nlohmann::json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
-  }
 }
 
 // The argument `key`, or null when absent.
@@ -52,7 +32,8 @@ Result<std::string> text_arg(const nlohmann::json& args, std::string_view comman
   if (!v)
     return make_error(v.error());
   if (!(*v)->is_string()) {
-    return make_error(invalid_args(command, key, invalid_type_message(describe(**v), "a string")));
+    return make_error(
+        invalid_args(command, key, invalid_type_message(describe_value(**v), "a string")));
   }
   return (*v)->get<std::string>();
 }
@@ -62,7 +43,8 @@ Result<bool> bool_arg(const nlohmann::json& args, std::string_view command, std:
   if (!v)
     return make_error(v.error());
   if (!(*v)->is_boolean()) {
-    return make_error(invalid_args(command, key, invalid_type_message(describe(**v), "a boolean")));
+    return make_error(
+        invalid_args(command, key, invalid_type_message(describe_value(**v), "a boolean")));
   }
   return (*v)->get<bool>();
 }

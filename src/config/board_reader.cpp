@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config_json.hpp"
+#include "config/describe_value.hpp"
 #include "config/json_node.hpp"
 #include "config/read_errors.hpp"
 
@@ -64,12 +65,6 @@ std::int64_t negative_of(const JsonNode& v) {
 std::int64_t negative_of(const nlohmann::json& v) {
   return v.get<std::int64_t>();
 }
-double float_of(const JsonNode& v) {
-  return v.float_value;
-}
-double float_of(const nlohmann::json& v) {
-  return v.get<double>();
-}
 const std::string& string_of(const JsonNode& v) {
   return v.text;
 }
@@ -112,36 +107,8 @@ template <class V>
 constexpr bool is_text_road = std::is_same_v<V, JsonNode>;
 
 template <class V>
-std::string describe(const V& v) {
-  if constexpr (!is_text_road<V>) {
-    if (v.is_binary()) {
-      return "byte array";
-    }
-  }
-  switch (kind_of(v)) {
-    case Kind::null:
-      return "null";
-    case Kind::boolean:
-      return unexpected_bool(bool_of(v));
-    case Kind::unsigned_integer:
-      return unexpected_unsigned(unsigned_of(v));
-    case Kind::negative_integer:
-      return unexpected_signed(negative_of(v));
-    case Kind::floating:
-      return unexpected_float(float_of(v));
-    case Kind::string:
-      return unexpected_string(string_of(v));
-    case Kind::array:
-      return "sequence";
-    case Kind::object:
-      return "map";
-  }
-  return "null";
-}
-
-template <class V>
 Status type_error(const V& v, std::string_view expected) {
-  return make_error(invalid_type_message(describe(v), expected));
+  return make_error(invalid_type_message(describe_value(v), expected));
 }
 
 // Field names in declaration order.
@@ -332,8 +299,8 @@ Status read_action_tag(const V& v, ActionTag& out) {
   return {};
 }
 
-// The four variant readers: each reads its variant's one field from the action's entries
-// (all but `type`) or from the elements after the tag.
+// The variant reader: each variant's one field comes from the action's entries (all but
+// `type`) or from the elements after the tag.
 
 /// An action's content once the tag is taken out: kept entries or trailing elements.
 template <class V>
@@ -364,50 +331,20 @@ Status read_variant_fields(BoardRecord record, const ActionContent<V>& content,
       read_field);
 }
 
-template <class V>
-Status hotkey_fields_visitor(const ActionContent<V>& content, Action& out) {
-  Hotkey hotkey;
-  Status s = read_variant_fields(BoardRecord::hotkey, content, [&](std::size_t, const V& v) {
-    return read_string_list(v, hotkey.keys);
+/// Reads variant T, whose one field is `field`, from the action's content after the tag.
+template <class T, auto field, class V>
+Status fields_visitor(BoardRecord record, const ActionContent<V>& content, Action& out) {
+  T variant;
+  Status s = read_variant_fields(record, content, [&](std::size_t, const V& v) {
+    auto& value = variant.*field;
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+      return read_string(v, value);
+    } else {
+      return read_string_list(v, value);
+    }
   });
   if (s) {
-    out = std::move(hotkey);
-  }
-  return s;
-}
-
-template <class V>
-Status launch_app_fields_visitor(const ActionContent<V>& content, Action& out) {
-  LaunchApp launch;
-  Status s = read_variant_fields(BoardRecord::launch_app, content, [&](std::size_t, const V& v) {
-    return read_string(v, launch.app);
-  });
-  if (s) {
-    out = std::move(launch);
-  }
-  return s;
-}
-
-template <class V>
-Status open_fields_visitor(const ActionContent<V>& content, Action& out) {
-  Open open;
-  Status s = read_variant_fields(BoardRecord::open, content, [&](std::size_t, const V& v) {
-    return read_string(v, open.target);
-  });
-  if (s) {
-    out = std::move(open);
-  }
-  return s;
-}
-
-template <class V>
-Status type_text_fields_visitor(const ActionContent<V>& content, Action& out) {
-  TypeText type;
-  Status s = read_variant_fields(BoardRecord::type_text, content, [&](std::size_t, const V& v) {
-    return read_string(v, type.text);
-  });
-  if (s) {
-    out = std::move(type);
+    out = std::move(variant);
   }
   return s;
 }
@@ -457,13 +394,13 @@ Status read_action(const V& v, Action& out) {
   }
   switch (*tag) {
     case ActionTag::hotkey:
-      return hotkey_fields_visitor(content, out);
+      return fields_visitor<Hotkey, &Hotkey::keys>(BoardRecord::hotkey, content, out);
     case ActionTag::launch_app:
-      return launch_app_fields_visitor(content, out);
+      return fields_visitor<LaunchApp, &LaunchApp::app>(BoardRecord::launch_app, content, out);
     case ActionTag::open:
-      return open_fields_visitor(content, out);
+      return fields_visitor<Open, &Open::target>(BoardRecord::open, content, out);
     case ActionTag::type_text:
-      return type_text_fields_visitor(content, out);
+      return fields_visitor<TypeText, &TypeText::text>(BoardRecord::type_text, content, out);
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/fd_io.hpp"
 #include "common/system_error.hpp"
 #include "common/text.hpp"
 #include "common/unique_fd.hpp"
@@ -30,20 +31,6 @@ bool metadata_readable(const std::filesystem::path& path) {
 
 std::filesystem::path with_extension(std::filesystem::path path, const char* extension) {
   return path.replace_extension(extension);
-}
-
-Status write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return last_system_error();
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
 }
 
 /// Flushes a file's data, or a directory's entries, to the disk; answers errno or 0.
@@ -81,20 +68,10 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     return std::nullopt;
   }
   std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return std::nullopt;
-    }
-    if (n == 0) {
-      return text;
-    }
-    text.append(buf, static_cast<std::size_t>(n));
+  if (!read_all(fd.get(), text)) {
+    return std::nullopt;
   }
+  return text;
 }
 
 /// Copies a regular file (or a link to one) with its permission bits.
@@ -121,18 +98,15 @@ Status copy_regular_file(const std::filesystem::path& from, const std::filesyste
   }
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    const ssize_t n = read_some(in.get(), buf, sizeof buf);
     if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
       return last_system_error();
     }
     if (n == 0) {
       break;
     }
-    if (Status s = write_all(out.get(), std::string_view(buf, static_cast<std::size_t>(n))); !s) {
-      return s;
+    if (!write_all(out.get(), std::string_view(buf, static_cast<std::size_t>(n)))) {
+      return last_system_error();
     }
   }
   // The umask narrowed the mode given to open; the copy keeps the source's bits exactly.
@@ -211,8 +185,8 @@ Status write_config(const std::filesystem::path& config_path, const Config& conf
   if (::fchmod(fd.get(), 0600) != 0) {
     return last_system_error();
   }
-  if (Status s = write_all(fd.get(), text); !s) {
-    return s;
+  if (!write_all(fd.get(), text)) {
+    return last_system_error();
   }
   // On the disk before the rename: a crash of the machine then leaves the old board or the new
   // one, never a config.json that is empty or cut short.

@@ -275,22 +275,22 @@ TEST(JsonTextParser, StrictJsonText) {
   const std::string too_deep = std::string(129, '[') + std::string(129, ']');
   const struct {
     std::string text;
-    std::string_view outcome;  // "ok" or the error
+    std::string_view outcome;  // "ok" or the error; a syntax error names the byte, from 1
   } cases[] = {
-      {R"("\ud83d\ude00\u00e9\/")", "ok"},                      // surrogate pair, escaped solidus
-      {R"("\ud83d")", "lone leading surrogate in hex escape"},  // half a pair
-      {R"("\ude00")", "lone trailing surrogate in hex escape"},
-      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string"},
-      {R"("\x")", "invalid escape"},
-      {"01", "invalid number"},  // no leading zeros
-      {"1.", "EOF while parsing a value"},
-      {"[1,]", "trailing comma"},
-      {R"({"a":1,})", "trailing comma"},
-      {R"({"a" 1})", "expected `:`"},
-      {"[1 2]", "expected `,` or `]`"},
-      {"{1:2}", "key must be a string"},
-      {"nul", "EOF while parsing a value"},
-      {"nulx", "expected ident"},
+      {R"("\ud83d\ude00\u00e9\/")", "ok"},        // surrogate pair, escaped solidus
+      {R"("\ud83d")", "syntax error at byte 8"},  // half a pair
+      {R"("\ude00")", "syntax error at byte 7"},
+      {"\"a\tb\"", "syntax error at byte 3"},
+      {R"("\x")", "syntax error at byte 3"},
+      {"01", "syntax error at byte 2"},  // no leading zeros
+      {"1.", "unexpected end of input"},
+      {"[1,]", "syntax error at byte 4"},
+      {R"({"a":1,})", "syntax error at byte 8"},
+      {R"({"a" 1})", "syntax error at byte 6"},
+      {"[1 2]", "syntax error at byte 4"},
+      {"{1:2}", "syntax error at byte 2"},
+      {"nul", "unexpected end of input"},
+      {"nulx", "syntax error at byte 4"},
       {"1e400", "number out of range"},
       {"\xff", "invalid unicode code point"},
       {deep_ok, "ok"},

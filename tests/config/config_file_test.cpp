@@ -14,7 +14,6 @@
 #include <iterator>
 #include <string>
 
-#include "app/app_identity.hpp"
 #include "common/system_error.hpp"
 #include "config/config_json.hpp"
 #include "config/default_config.hpp"
@@ -40,6 +39,10 @@ unsigned mode_of(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
+// Our configuration directory's name: the config layer is given the directory, so any sibling
+// of the predecessor's serves.
+constexpr const char* OWN_DIRECTORY = "app.example.desktop";
+
 /// A fresh directory laid out like the per-user configuration root.
 class ConfigFileTest : public testing::Test {
  protected:
@@ -47,7 +50,7 @@ class ConfigFileTest : public testing::Test {
     std::string pattern = (fs::temp_directory_path() / "config-file-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    dir_ = root_ / APP_IDENTIFIER;
+    dir_ = root_ / OWN_DIRECTORY;
     path_ = dir_ / CONFIG_FILE_NAME;
     broken_ = dir_ / "config.json.broken";
     tmp_ = dir_ / "config.json.tmp";
