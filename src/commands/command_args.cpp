@@ -1,7 +1,7 @@
 #include "commands/command_args.hpp"
 
 #include "config/config_json.hpp"
-#include "config/describe_value.hpp"
+#include "config/json_value.hpp"
 #include "config/read_errors.hpp"
 
 namespace vantorelle {

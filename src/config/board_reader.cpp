@@ -9,99 +9,14 @@
 #include <vector>
 
 #include "config/config_json.hpp"
-#include "config/describe_value.hpp"
 #include "config/json_node.hpp"
+#include "config/json_value.hpp"
 #include "config/read_errors.hpp"
 
 namespace vantorelle {
 namespace {
 
 using Kind = JsonNode::Kind;
-
-// The two kinds of tree the reader walks: the ordered tree parsed from text, and a parsed
-// nlohmann value (std::map: keys ascending, each once).
-
-Kind kind_of(const JsonNode& v) {
-  return v.kind;
-}
-
-Kind kind_of(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::boolean:
-      return Kind::boolean;
-    case nlohmann::json::value_t::number_unsigned:
-      return Kind::unsigned_integer;
-    case nlohmann::json::value_t::number_integer:
-      return v.get<std::int64_t>() < 0 ? Kind::negative_integer : Kind::unsigned_integer;
-    case nlohmann::json::value_t::number_float:
-      return Kind::floating;
-    case nlohmann::json::value_t::string:
-      return Kind::string;
-    case nlohmann::json::value_t::array:
-      return Kind::array;
-    case nlohmann::json::value_t::object:
-      return Kind::object;
-    default:
-      return Kind::null;
-  }
-}
-
-bool bool_of(const JsonNode& v) {
-  return v.boolean;
-}
-bool bool_of(const nlohmann::json& v) {
-  return v.get<bool>();
-}
-std::uint64_t unsigned_of(const JsonNode& v) {
-  return v.unsigned_value;
-}
-std::uint64_t unsigned_of(const nlohmann::json& v) {
-  return v.is_number_unsigned() ? v.get<std::uint64_t>()
-                                : static_cast<std::uint64_t>(v.get<std::int64_t>());
-}
-std::int64_t negative_of(const JsonNode& v) {
-  return v.negative_value;
-}
-std::int64_t negative_of(const nlohmann::json& v) {
-  return v.get<std::int64_t>();
-}
-const std::string& string_of(const JsonNode& v) {
-  return v.text;
-}
-const std::string& string_of(const nlohmann::json& v) {
-  return v.get_ref<const std::string&>();
-}
-std::size_t size_of(const JsonNode& v) {
-  return v.elements.size();
-}
-std::size_t size_of(const nlohmann::json& v) {
-  return v.size();
-}
-const JsonNode& element_of(const JsonNode& v, std::size_t i) {
-  return v.elements[i];
-}
-const nlohmann::json& element_of(const nlohmann::json& v, std::size_t i) {
-  return v[i];
-}
-
-/// Calls `fn(key, value)` for each entry until it answers false.
-template <class Fn>
-void for_each_entry(const JsonNode& v, Fn&& fn) {
-  for (const JsonEntry& entry : v.entries) {
-    if (!fn(std::string_view(entry.key), entry.value)) {
-      return;
-    }
-  }
-}
-
-template <class Fn>
-void for_each_entry(const nlohmann::json& v, Fn&& fn) {
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    if (!fn(std::string_view(it.key()), it.value())) {
-      return;
-    }
-  }
-}
 
 template <class V>
 constexpr bool is_text_road = std::is_same_v<V, JsonNode>;
