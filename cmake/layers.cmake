@@ -1,21 +1,32 @@
-# The program's layers, one static library each, and the check that holds every include to them.
+# The program's layers, one library each, and the check that holds every include to them.
 # A layer links only the layers below it; the check holds each folder's includes to the same
 # list, so an include that runs back up fails the build. It covers src/ and, through
 # vantorelle_include_rules, the folders outside it that use the layers (the tools, the tests).
 
-# vantorelle_layer(<name> <folder> [USES <layer>...] [SOURCES <file>...]): the library
-# vantorelle_<name> of the sources in src/<folder>, linked to the layers it uses.
+# vantorelle_layer(<name> <folder> [BUILT_IF <variable>] [USES <layer>...] [SOURCES <file>...]):
+# the library vantorelle_<name> of the sources in src/<folder>, linked to the layers it uses. A
+# layer without sources is one of headers only, an INTERFACE library. With BUILT_IF the library is
+# declared only while <variable> is on; the layer check holds the folder to its uses either way.
 function(vantorelle_layer name folder)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "USES;SOURCES")
-  add_library(vantorelle_${name} STATIC ${arg_SOURCES})
-  target_include_directories(vantorelle_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(vantorelle_${name} PUBLIC project_options)
-  foreach(used IN LISTS arg_USES)
-    target_link_libraries(vantorelle_${name} PUBLIC vantorelle_${used})
-  endforeach()
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "BUILT_IF" "USES;SOURCES")
   set_property(GLOBAL APPEND PROPERTY VANTORELLE_LAYERS ${name})
   set_property(GLOBAL PROPERTY VANTORELLE_LAYER_FOLDER_${name} ${folder})
   set_property(GLOBAL PROPERTY VANTORELLE_LAYER_USES_${name} "${arg_USES}")
+  if(DEFINED arg_BUILT_IF AND NOT ${arg_BUILT_IF})
+    return()
+  endif()
+  if(arg_SOURCES)
+    add_library(vantorelle_${name} STATIC ${arg_SOURCES})
+    set(scope PUBLIC)
+  else()
+    add_library(vantorelle_${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(vantorelle_${name} ${scope} ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vantorelle_${name} ${scope} project_options)
+  foreach(used IN LISTS arg_USES)
+    target_link_libraries(vantorelle_${name} ${scope} vantorelle_${used})
+  endforeach()
 endfunction()
 
 # vantorelle_include_rules(<folder> [USES <layer>...] [HEADERS <header>...]): the sources of

@@ -7,14 +7,12 @@
 #include <memory>
 #include <string_view>
 
+#include "glib/g_ptr.hpp"
+
 namespace vantorelle::tools {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using GPtr = std::unique_ptr<T, GObjectUnref>;
+using glib::GPtr;
 
 struct GFreeText {
   void operator()(char* text) const { g_free(text); }
@@ -74,10 +72,9 @@ GPtr<GAppInfo> find_desktop_entry(const std::string& name) {
     }
   }
   GAppInfo* found = by_id ? by_id : by_name;
-  if (found)
-    g_object_ref(found);
+  GPtr<GAppInfo> held = found ? glib::new_ref(found) : nullptr;
   g_list_free_full(all, g_object_unref);
-  return GPtr<GAppInfo>(found);
+  return held;
 }
 
 GPtr<GAppInfo> find_application(const std::string& name) {

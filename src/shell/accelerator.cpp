@@ -1,7 +1,6 @@
 #include "shell/accelerator.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace vantorelle::shell {
@@ -13,13 +12,6 @@ std::string lower(std::string_view s) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
-
-constexpr std::array<std::string_view, 26> kNamedCodes = {
-    "Enter",     "NumpadEnter", "Tab",    "Space",       "Backspace",    "Escape",     "Delete",
-    "Home",      "End",         "PageUp", "PageDown",    "ArrowLeft",    "ArrowRight", "ArrowUp",
-    "ArrowDown", "Minus",       "Equal",  "BracketLeft", "BracketRight", "Backslash",  "Semicolon",
-    "Quote",     "Comma",       "Period", "Slash",       "Backquote",
-};
 
 bool set_modifier(std::string_view token, Accelerator& acc) {
   const std::string t = lower(token);
@@ -58,7 +50,15 @@ bool is_accelerator_key_code(std::string_view code) {
     const int v = std::stoi(std::string(n));
     return n[0] != '0' && v >= 1 && v <= 12;
   }
-  return std::find(kNamedCodes.begin(), kNamedCodes.end(), code) != kNamedCodes.end();
+  return named_key(code).has_value();
+}
+
+std::optional<NamedKey> named_key(std::string_view code) {
+  for (const auto& named : NAMED_KEYS) {
+    if (named.code == code)
+      return named.key;
+  }
+  return std::nullopt;
 }
 
 Result<Accelerator> parse_accelerator(std::string_view text) {

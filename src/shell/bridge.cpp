@@ -9,7 +9,7 @@ Result<nlohmann::json> parse_bridge_args(std::string_view body) {
   if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     return nlohmann::json::object();
   }
-  // nlohmann's objects are ordered maps and its parser overwrites a repeated key.
+  // nlohmann::json's objects are sorted maps (std::map) and its parser overwrites a repeated key.
   auto value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) {
     return make_error("the arguments are not valid JSON");

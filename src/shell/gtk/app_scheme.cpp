@@ -3,45 +3,45 @@
 #include <libsoup/soup.h>
 
 #include "common/json_text.hpp"
+#include "glib/g_ptr.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace vantorelle::shell::gtk {
 namespace {
 
+using glib::GBytesPtr;
+using glib::GPtr;
+
 void finish(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* body) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
-  webkit_uri_scheme_response_set_status(response, status, nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type);
+  const GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+  const GPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+  webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finish_json(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
-  GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
-  finish(request, answer.status, "application/json", body);
-  g_bytes_unref(body);
+  const GBytesPtr body(g_bytes_new(answer.body.data(), answer.body.size()));
+  finish(request, answer.status, "application/json", body.get());
 }
 
 std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  const GPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   if (stream == nullptr) {
     return body;
   }
   char chunk[16384];
   gssize n = 0;
-  while ((n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr)) > 0) {
+  while ((n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr)) > 0) {
     body.append(chunk, static_cast<std::size_t>(n));
   }
-  g_object_unref(stream);
   return body;
 }
 
@@ -88,25 +88,22 @@ void AppScheme::serve_file(WebKitURISchemeRequest* request, const std::string& p
   const EmbeddedFile* file = find_embedded_file(files_, path);
   if (file == nullptr) {
     static const char kNotFound[] = "not found";
-    GBytes* body = g_bytes_new_static(kNotFound, sizeof kNotFound - 1);
-    finish(request, STATUS_NOT_FOUND, "text/plain; charset=utf-8", body);
-    g_bytes_unref(body);
+    const GBytesPtr body(g_bytes_new_static(kNotFound, sizeof kNotFound - 1));
+    finish(request, STATUS_NOT_FOUND, "text/plain; charset=utf-8", body.get());
     return;
   }
   auto bytes = decompress_embedded_file(*file);
   if (!bytes) {
-    GBytes* body = g_bytes_new(bytes.error().data(), bytes.error().size());
-    finish(request, STATUS_FAILED, "text/plain; charset=utf-8", body);
-    g_bytes_unref(body);
+    const GBytesPtr body(g_bytes_new(bytes.error().data(), bytes.error().size()));
+    finish(request, STATUS_FAILED, "text/plain; charset=utf-8", body.get());
     return;
   }
   auto* owned = new std::vector<std::uint8_t>(std::move(*bytes));
-  GBytes* body = g_bytes_new_with_free_func(
+  const GBytesPtr body(g_bytes_new_with_free_func(
       owned->data(), owned->size(),
-      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned));
   std::string type(file->content_type);
-  finish(request, STATUS_OK, type.c_str(), body);
-  g_bytes_unref(body);
+  finish(request, STATUS_OK, type.c_str(), body.get());
 }
 
 void AppScheme::serve_bridge(WebKitURISchemeRequest* request, const std::string& path) {
@@ -133,12 +130,13 @@ void AppScheme::serve_bridge(WebKitURISchemeRequest* request, const std::string&
     return;
   }
   // Whoever answers, and from whichever thread, the request is finished on the main thread in
-  // a later iteration of its loop.
-  g_object_ref(request);
-  Reply reply([request](BridgeAnswer answer) {
-    post_to_main([request, answer = std::move(answer)] {
-      finish_json(request, answer);
-      g_object_unref(request);
+  // a later iteration of its loop, and held until then. The reply's function must be copyable,
+  // so the reference travels as a plain pointer until the step that gives it back.
+  WebKitURISchemeRequest* held = glib::new_ref(request).release();
+  Reply reply([held](BridgeAnswer answer) {
+    post_to_main([held, answer = std::move(answer)] {
+      const GPtr<WebKitURISchemeRequest> owned(held);
+      finish_json(owned.get(), answer);
     });
   });
   bridge_(webkit_uri_scheme_request_get_web_view(request), name, *args, reply);

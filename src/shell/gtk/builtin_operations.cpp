@@ -217,7 +217,7 @@ const std::map<std::string, Operation, std::less<>>& operations() {
 
 void run_builtin_operation(const BuiltinOperation& operation, const BuiltinServices& services,
                            GtkWebWindow& window, const nlohmann::json& args, const Reply& reply) {
-  std::string name = std::string(operation.family) + "." + std::string(operation.name);
+  const std::string name = qualified_name(operation);
   Args reader{args};
   // A window operation may name its window; this shell has one.
   auto label = reader.text("label", window.label());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "glib/g_ptr.hpp"
 #include "shell/bridge.hpp"
 #include "shell/config_dir.hpp"
 #include "shell/gtk/app_scheme.hpp"
@@ -54,6 +55,14 @@ GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* /*action*/
 gboolean on_quit_shortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer) {
   gtk_main_quit();
   return TRUE;
+}
+
+// The window holds the shortcut's group from here on.
+void add_quit_shortcut(GtkWindow* window) {
+  const glib::GPtr<GtkAccelGroup> accelerators(gtk_accel_group_new());
+  gtk_accel_group_connect(accelerators.get(), GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags{},
+                          g_cclosure_new(G_CALLBACK(on_quit_shortcut), nullptr, nullptr));
+  gtk_window_add_accel_group(window, accelerators.get());
 }
 
 }  // namespace
@@ -107,13 +116,12 @@ void GtkApp::run() {
 }
 
 WebKitWebView* GtkApp::create_web_view() {
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings",
-                                   settings, "is-controlled-by-automation", automation_, nullptr));
-  g_object_unref(settings);
+  const glib::GPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_javascript(settings.get(), TRUE);
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                            "settings", settings.get(),
+                                            "is-controlled-by-automation", automation_, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   return view;
@@ -129,11 +137,7 @@ void GtkApp::start() {
   // Destroyed by another client, there is nothing left to close: the loop is left as a close
   // leaves it, and the process ends the same way.
   on_destroyed_by_other_client(GTK_WIDGET(window), [] { gtk_main_quit(); });
-  GtkAccelGroup* accelerators = gtk_accel_group_new();
-  gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags{},
-                          g_cclosure_new(G_CALLBACK(on_quit_shortcut), nullptr, nullptr));
-  gtk_window_add_accel_group(window, accelerators);
-  g_object_unref(accelerators);
+  add_quit_shortcut(window);
   if (parts_.native_dialogs) {
     use_native_script_dialogs(main_window_->web_view(), window);
   }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "glib/g_ptr.hpp"
 #include "shell/app_context.hpp"
 #include "shell/app_handle.hpp"
 
@@ -41,7 +42,7 @@ class GtkWebWindow : public Window {
   Status set_focus() override;
   Status set_always_on_top(bool on_top) override;
 
-  GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
+  GtkWindow* gtk_window() const { return GTK_WINDOW(window_.get()); }
   WebKitWebView* web_view() const { return web_view_; }
 
   /// Shows the window for the first time, focused when the definition says so.
@@ -71,7 +72,8 @@ class GtkWebWindow : public Window {
   GdkWindowState window_state() const;
 
   std::string label_;
-  GtkWidget* window_;
+  // Our own reference: GTK drops its own when the window is destroyed.
+  glib::GPtr<GtkWidget> window_;
   WebKitWebView* web_view_;
   bool has_saved_position_ = false;
   int saved_x_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-// A hotkey service that registers nothing: every registration fails with a clear text. Stands
-// in until the X11 key grab service exists.
+// A hotkey service that registers nothing: every registration fails with a clear text. The
+// shell's service when the builder was given none (the program gives it the X11 one).
 
 #include "shell/app_handle.hpp"
 

@@ -16,39 +16,49 @@
 namespace vantorelle::shell::gtk {
 namespace {
 
-struct NamedKey {
-  std::string_view code;
-  KeySym keysym;
-};
-
-constexpr std::array<NamedKey, 26> kNamedKeys = {{
-    {"Enter", XK_Return},
-    {"NumpadEnter", XK_KP_Enter},
-    {"Tab", XK_Tab},
-    {"Space", XK_space},
-    {"Backspace", XK_BackSpace},
-    {"Escape", XK_Escape},
-    {"Delete", XK_Delete},
-    {"Home", XK_Home},
-    {"End", XK_End},
-    {"PageUp", XK_Page_Up},
-    {"PageDown", XK_Page_Down},
-    {"ArrowLeft", XK_Left},
-    {"ArrowRight", XK_Right},
-    {"ArrowUp", XK_Up},
-    {"ArrowDown", XK_Down},
-    {"Minus", XK_minus},
-    {"Equal", XK_equal},
-    {"BracketLeft", XK_bracketleft},
-    {"BracketRight", XK_bracketright},
-    {"Backslash", XK_backslash},
-    {"Semicolon", XK_semicolon},
-    {"Quote", XK_apostrophe},
-    {"Comma", XK_comma},
-    {"Period", XK_period},
-    {"Slash", XK_slash},
-    {"Backquote", XK_grave},
+// The X keysym of each named key; the static_assert below holds it to the parser's list.
+constexpr std::array<std::pair<NamedKey, KeySym>, 26> kNamedKeysyms = {{
+    {NamedKey::enter, XK_Return},
+    {NamedKey::numpad_enter, XK_KP_Enter},
+    {NamedKey::tab, XK_Tab},
+    {NamedKey::space, XK_space},
+    {NamedKey::backspace, XK_BackSpace},
+    {NamedKey::escape, XK_Escape},
+    {NamedKey::del, XK_Delete},
+    {NamedKey::home, XK_Home},
+    {NamedKey::end, XK_End},
+    {NamedKey::page_up, XK_Page_Up},
+    {NamedKey::page_down, XK_Page_Down},
+    {NamedKey::arrow_left, XK_Left},
+    {NamedKey::arrow_right, XK_Right},
+    {NamedKey::arrow_up, XK_Up},
+    {NamedKey::arrow_down, XK_Down},
+    {NamedKey::minus, XK_minus},
+    {NamedKey::equal, XK_equal},
+    {NamedKey::bracket_left, XK_bracketleft},
+    {NamedKey::bracket_right, XK_bracketright},
+    {NamedKey::backslash, XK_backslash},
+    {NamedKey::semicolon, XK_semicolon},
+    {NamedKey::quote, XK_apostrophe},
+    {NamedKey::comma, XK_comma},
+    {NamedKey::period, XK_period},
+    {NamedKey::slash, XK_slash},
+    {NamedKey::backquote, XK_grave},
 }};
+
+constexpr KeySym keysym_of(NamedKey key) {
+  for (const auto& [named, keysym] : kNamedKeysyms) {
+    if (named == key)
+      return keysym;
+  }
+  return NoSymbol;
+}
+
+constexpr bool every_named_key_has_a_keysym() {
+  return std::all_of(NAMED_KEYS.begin(), NAMED_KEYS.end(),
+                     [](const NamedKeyCode& named) { return keysym_of(named.key) != NoSymbol; });
+}
+static_assert(every_named_key_has_a_keysym(), "a named key of the accelerators has no X keysym");
 
 // The modifier bits a key event's state can carry; pointer buttons are not looked at.
 constexpr unsigned int kAllModifiers =
@@ -81,10 +91,8 @@ std::optional<unsigned long> keysym_for_code(std::string_view code) {
     return XK_a + (code[3] - 'A');
   if (code.starts_with("Digit"))
     return XK_0 + (code[5] - '0');
-  for (const auto& key : kNamedKeys) {
-    if (key.code == code)
-      return key.keysym;
-  }
+  if (const auto key = named_key(code))
+    return keysym_of(*key);
   if (code.starts_with("F"))
     return XK_F1 + (std::stoi(std::string(code.substr(1))) - 1);
   return std::nullopt;
