@@ -8,7 +8,6 @@ import base64
 import json
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -16,12 +15,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import png  # noqa: E402
 import x11  # noqa: E402
-from webdriver import Session, bridge_call  # noqa: E402
+from program_home import install_tools, make_home  # noqa: E402
+from program_window import start_program  # noqa: E402
+from webdriver import bridge_call  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
 SCREENSHOTS = os.environ.get("VANTORELLE_SCREENSHOTS",
                              os.path.join(HERE, "..", "..", "test-output", "screenshots"))
-TITLE = "Vantorelle"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 # Answers once the page's finite animations have ended and two more frames have been drawn, so
@@ -57,22 +57,11 @@ if os.path.basename(sys.argv[0]) == "osascript" and "key code 35" in " ".join(sy
 
 
 def prepare_home():
-    home = tempfile.mkdtemp(prefix="vantorelle-board-")
-    config_dir = os.path.join(home, ".config", "app.vantorelle.desktop")
-    os.makedirs(config_dir)
-    with open(os.path.join(config_dir, "config.json"), "w", encoding="utf-8") as f:
-        json.dump(BOARD, f, ensure_ascii=False)
-    tools = os.path.join(home, "tools")
-    os.makedirs(tools)
-    for name in ("osascript", "open", "pbcopy", "pbpaste"):
-        path = os.path.join(tools, name)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(FAKE_TOOL)
-        os.chmod(path, 0o755)
+    home, config, env = make_home(BOARD, prefix="vantorelle-board-")
+    install_tools(home, env, dict.fromkeys(("osascript", "open", "pbcopy", "pbpaste"), FAKE_TOOL))
     log = os.path.join(home, "tools.log")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               PATH=tools + os.pathsep + os.environ["PATH"], FAKE_TOOL_LOG=log)
-    return env, os.path.join(config_dir, "config.json"), log
+    env["FAKE_TOOL_LOG"] = log
+    return env, os.path.join(config, "config.json"), log
 
 
 class BoardInTheProgram(unittest.TestCase):
@@ -82,9 +71,8 @@ class BoardInTheProgram(unittest.TestCase):
     def setUpClass(cls):
         cls.env, cls.config_path, cls.tool_log = prepare_home()
         os.makedirs(SCREENSHOTS, exist_ok=True)
-        cls.session = Session(APP, env=cls.env)
-        cls.window = x11.wait_for_window(TITLE, pid=cls.session.program_pid)
-        cls.session.wait_for("document.querySelector('button[title=\"コピー\"]') !== null")
+        cls.session, cls.window = start_program(
+            APP, cls.env, "document.querySelector('button[title=\"コピー\"]') !== null")
 
     @classmethod
     def tearDownClass(cls):

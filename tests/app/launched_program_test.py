@@ -4,13 +4,10 @@ connection end when the program does, and the next start opens port 47321 again.
 47321 to itself: run in a network namespace of its own, through with-display.sh, with
 VANTORELLE_APP set."""
 
-import json
 import os
 import signal
-import socket
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -18,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import launch_recorder  # noqa: E402
 from phone import Phone  # noqa: E402
+from program_home import install_tools, make_home  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
 CODE = "123456"
@@ -53,22 +51,11 @@ def sockets_of(pid):
 
 class LaunchedProgram(unittest.TestCase):
     def setUp(self):
-        home = tempfile.mkdtemp(prefix="vantorelle-launched-")
-        config = os.path.join(home, ".config", "app.vantorelle.desktop")
-        os.makedirs(config)
-        with open(os.path.join(config, "config.json"), "w", encoding="utf-8") as f:
-            json.dump(BOARD, f, ensure_ascii=False)
-        tools = os.path.join(home, "tools")
-        os.makedirs(tools)
-        with open(os.path.join(tools, "open"), "w", encoding="utf-8") as f:
-            f.write(OPEN)
-        os.chmod(os.path.join(tools, "open"), 0o755)
+        home, _, self.env = make_home(BOARD, prefix="vantorelle-launched-")
+        install_tools(home, self.env, {"open": OPEN})
         self.log = os.path.join(home, "launches.log")
         self.addCleanup(launch_recorder.stop_all, self.log)
-        self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                        PATH=tools + os.pathsep + os.environ["PATH"],
-                        RECORDER=launch_recorder.install(os.path.join(home, "recorder"),
-                                                         self.log))
+        self.env["RECORDER"] = launch_recorder.install(os.path.join(home, "recorder"), self.log)
         self.home = home
 
     def start(self, name):

@@ -3,19 +3,18 @@
 has the focus, the application starts, the target reaches its default handler. Run through
 with-display.sh with VANTORELLE_APP, SYSTEM_TOOLS and KEY_WINDOW set."""
 
-import json
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import launch_recorder  # noqa: E402
+from program_home import make_home  # noqa: E402
+from program_window import start_program  # noqa: E402
 import x11  # noqa: E402
 from key_window import CONTROL, SHIFT, KeyWindow  # noqa: E402
-from webdriver import Session  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
 TOOLS = os.environ["SYSTEM_TOOLS"]
@@ -44,12 +43,7 @@ def board(note):
 class PressesWithOurTools(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        home = tempfile.mkdtemp(prefix="vantorelle-tools-")
-        config = os.path.join(home, ".config")
-        os.makedirs(os.path.join(config, "app.vantorelle.desktop"))
-        with open(os.path.join(config, "app.vantorelle.desktop", "config.json"), "w",
-                  encoding="utf-8") as f:
-            json.dump(board("~/note.txt"), f, ensure_ascii=False)
+        home, _, env = make_home(board("~/note.txt"), prefix="vantorelle-tools-")
         cls.note = os.path.join(home, "note.txt")
         with open(cls.note, "w", encoding="utf-8") as f:
             f.write("a note\n")
@@ -61,14 +55,13 @@ class PressesWithOurTools(unittest.TestCase):
                                       recorder)
         launch_recorder.desktop_entry(applications, "handler.desktop", "Handler", recorder,
                                       ["text/plain"])
-        with open(os.path.join(config, "mimeapps.list"), "w", encoding="utf-8") as f:
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w",
+                  encoding="utf-8") as f:
             f.write("[Default Applications]\ntext/plain=handler.desktop\n")
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config,
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   PATH=TOOLS + os.pathsep + os.environ["PATH"])
-        cls.session = Session(APP, env=env)
-        x11.wait_for_window("Vantorelle")
-        cls.session.wait_for("document.querySelector('button[title=\"Keys\"]') !== null")
+        env.update(XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                   PATH=TOOLS + os.pathsep + env["PATH"])
+        cls.session, _ = start_program(
+            APP, env, "document.querySelector('button[title=\"Keys\"]') !== null")
         cls.keys = KeyWindow()
 
     @classmethod

@@ -13,7 +13,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from program_home import make_home, one_page_board  # noqa: E402
+from program_home import install_tools, make_home, one_page_board  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
 CODE = "123456"
@@ -75,12 +75,7 @@ class VanishedPhone(unittest.TestCase):
         ip("link", "set", "lo", "up", netns=self.holder.pid)
 
         home, _, env = make_home(BOARD, prefix="vantorelle-vanished-")
-        tools = os.path.join(home, "tools")
-        os.makedirs(tools)
-        with open(os.path.join(tools, "open"), "w", encoding="utf-8") as f:
-            f.write(SLOW_OPEN)
-        os.chmod(os.path.join(tools, "open"), 0o755)
-        env["PATH"] = tools + os.pathsep + env["PATH"]
+        install_tools(home, env, {"open": SLOW_OPEN})
         program = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.addCleanup(self.end, program)

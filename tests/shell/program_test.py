@@ -7,22 +7,22 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import x11  # noqa: E402
-from webdriver import Session, bridge_call  # noqa: E402
+from program_home import make_home  # noqa: E402
+from program_window import TITLE, start_program  # noqa: E402
+from webdriver import bridge_call  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
 UI_DIST = os.environ["VANTORELLE_UI_DIST"]
-TITLE = "Vantorelle"
 
 
 def fresh_home():
-    home = tempfile.mkdtemp(prefix="vantorelle-home-")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-    return env, os.path.join(home, ".config", "app.vantorelle.desktop", "config.json")
+    """A HOME without a board: the program makes its configuration folder itself."""
+    _, config, env = make_home(None, prefix="vantorelle-home-")
+    return env, os.path.join(config, "config.json")
 
 
 class RunningProgram(unittest.TestCase):
@@ -31,9 +31,7 @@ class RunningProgram(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.env, cls.config_path = fresh_home()
-        cls.session = Session(APP, env=cls.env)
-        cls.window = x11.wait_for_window(TITLE, pid=cls.session.program_pid)
-        cls.session.wait_for("document.readyState === 'complete'")
+        cls.session, cls.window = start_program(APP, cls.env, "document.readyState === 'complete'")
 
     @classmethod
     def tearDownClass(cls):
