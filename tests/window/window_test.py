@@ -8,16 +8,16 @@ import os
 import shutil
 import stat
 import sys
-import tempfile
 import textwrap
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import x11  # noqa: E402
-from webdriver import Session, bridge_call  # noqa: E402
+from program_home import install_tools, make_home  # noqa: E402
+from program_window import TITLE, start_program  # noqa: E402
+from webdriver import bridge_call  # noqa: E402
 
 APP = os.environ["VANTORELLE_APP"]
-TITLE = "Vantorelle"
 HOTKEY = "ctrl+shift+space"  # the default board's CommandOrControl+Shift+Space
 
 
@@ -72,16 +72,14 @@ class WindowBehaviour(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="vantorelle-window-")
-        home = os.path.join(cls.dir, "home")
-        tools = os.path.join(cls.dir, "tools")
-        os.makedirs(tools)
+        # No board: the program starts from its default one.
+        cls.dir, _, env = make_home(None, prefix="vantorelle-window-")
         cls.stderr_path = os.path.join(cls.dir, "stderr")
         cls.tool_log = os.path.join(cls.dir, "osascript.log")
         cls.expected_focus = os.path.join(cls.dir, "expected-focus")
         # What the press's keys would reach: whether window main is on screen, and who has focus.
         # A busy machine may take a moment to settle, so it looks for up to two seconds.
-        write_script(os.path.join(tools, "osascript"), f"""\
+        install_tools(cls.dir, env, {"osascript": textwrap.dedent(f"""\
             #!/bin/sh
             for _ in $(seq 40); do
               main=$(/usr/bin/xdotool search --onlyvisible --name '^{TITLE}$' | tail -n 1)
@@ -90,17 +88,13 @@ class WindowBehaviour(unittest.TestCase):
               sleep 0.05
             done
             echo "args=$* visible=${{main:-none}} focus=$focus" >>'{cls.tool_log}'
-            """)
+            """)})
         wrapper = os.path.join(cls.dir, "vantorelle")
         write_script(wrapper, f"""\
             #!/bin/sh
             exec '{APP}' "$@" 2>>'{cls.stderr_path}'
             """)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   PATH=tools + os.pathsep + os.environ["PATH"])
-        cls.session = Session(wrapper, env=env)
-        cls.window = x11.wait_for_window(TITLE, pid=cls.session.program_pid)
-        cls.session.wait_for("document.readyState === 'complete'")
+        cls.session, cls.window = start_program(wrapper, env, "document.readyState === 'complete'")
         cls.board = cls.call("load_config")["body"]
         cls.other = x11.OtherClient()
         with open(cls.expected_focus, "w", encoding="utf-8") as f:
