@@ -24,29 +24,28 @@ Result<const nlohmann::json*> find_arg(const nlohmann::json& args, std::string_v
                     std::string(key));
 }
 
+// The argument `key` as a `T`, or the error that names what it is instead.
+template <class T>
+Result<T> typed_arg(const nlohmann::json& args, std::string_view command, std::string_view key,
+                    bool (nlohmann::json::*is_type)() const noexcept, std::string_view expected) {
+  auto v = find_arg(args, command, key);
+  if (!v)
+    return make_error(v.error());
+  if (!((**v).*is_type)())
+    return make_error(
+        invalid_args(command, key, invalid_type_message(describe_value(**v), expected)));
+  return (*v)->get<T>();
+}
+
 }  // namespace
 
 Result<std::string> text_arg(const nlohmann::json& args, std::string_view command,
                              std::string_view key) {
-  auto v = find_arg(args, command, key);
-  if (!v)
-    return make_error(v.error());
-  if (!(*v)->is_string()) {
-    return make_error(
-        invalid_args(command, key, invalid_type_message(describe_value(**v), "a string")));
-  }
-  return (*v)->get<std::string>();
+  return typed_arg<std::string>(args, command, key, &nlohmann::json::is_string, "a string");
 }
 
 Result<bool> bool_arg(const nlohmann::json& args, std::string_view command, std::string_view key) {
-  auto v = find_arg(args, command, key);
-  if (!v)
-    return make_error(v.error());
-  if (!(*v)->is_boolean()) {
-    return make_error(
-        invalid_args(command, key, invalid_type_message(describe_value(**v), "a boolean")));
-  }
-  return (*v)->get<bool>();
+  return typed_arg<bool>(args, command, key, &nlohmann::json::is_boolean, "a boolean");
 }
 
 Result<Config> config_arg(const nlohmann::json& args, std::string_view command,
